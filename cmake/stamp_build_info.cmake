@@ -4,108 +4,69 @@
 # source is rewritten only when a value changed: an unchanged commit compiles
 # and links nothing.
 #
-#   cmake -D VERSION=2.1.15 -D SOURCE_DIR=<tree> -D GIT_EXECUTABLE=<git>
+#   cmake -D VERSION=<x.y.z> -D SOURCE_DIR=<tree> -D GIT_EXECUTABLE=<git>
+#         [-D PACKAGER_ID=<id> -D PACKAGER_TIME=<seconds>]
 #         -D TEMPLATE=<build_info.cpp.in> -D OUTPUT=<build_info.cpp>
-#         -D REVISION_FILE=<file kept between builds> -P stamp_build_info.cmake
+#         -D REVISION_FILE=<what the last good stamp found>
+#         -P stamp_build_info.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/build_info_rules.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 
-# Git is asked about SOURCE_DIR and nothing else. These variables, set by a
-# caller such as a Git hook, would point it at another repository (the list is
-# what `git rev-parse --local-env-vars` prints).
-set(git_local_env_vars
-    GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
-    GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
-    GIT_INDEX_FILE GIT_NO_REPLACE_OBJECTS GIT_REPLACE_REF_BASE GIT_PREFIX
-    GIT_INTERNAL_SUPER_PREFIX GIT_SHALLOW_FILE GIT_COMMON_DIR)
+set(archive_stamp "${SOURCE_DIR}/build_info/archive-revision")
 
-# Runs Git in SOURCE_DIR; sets <out_var> to its output, or <error_var> to what
-# went wrong.
-function(run_git out_var error_var)
-  execute_process(
-    COMMAND "${GIT_EXECUTABLE}" ${ARGN}
-    WORKING_DIRECTORY "${SOURCE_DIR}"
-    RESULT_VARIABLE result
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE err
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT result EQUAL 0)
-    if(err STREQUAL "")
-      set(err "${result}")
+# The commit comes from the first of these that has it.
+if(PACKAGER_ID OR PACKAGER_TIME)
+  # 1. The packager's values, checked when they were configured.
+  set(id "${PACKAGER_ID}")
+  set(time "${PACKAGER_TIME}")
+  set(origin "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME")
+else()
+  # 2. The stamp that `git archive` fills in. In a checkout it still holds its
+  # placeholders and is passed over. Filled in, it wins over Git: a packaging
+  # repository made of the unpacked tarball must not stamp its own commit.
+  set(archive "$Format:")
+  if(EXISTS "${archive_stamp}")
+    file(STRINGS "${archive_stamp}" archive)
+  endif()
+  if(NOT archive MATCHES "[$]Format:")
+    list(APPEND archive "" "")
+    list(GET archive 0 id)
+    list(GET archive 1 time)
+    set(origin "${archive_stamp}")
+  else()
+    # 3. Git, on this tree alone.
+    source_git_head(id error)
+    if(NOT error)
+      source_git(time error log -1 --no-show-signature --format=%ct "${id}")
     endif()
-    set(${error_var} "`git ${ARGV2}` failed: ${err}" PARENT_SCOPE)
+    set(origin "Git")
   endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+endif()
 
-# Sets <id_var> and <time_var> to HEAD's full object name and committer time
-# (Unix seconds), or <error_var> to why Git could not tell them. Git is used
-# only when SOURCE_DIR is the top of its own work tree: a tree unpacked inside
-# another repository must not be stamped with that repository's commit.
-function(revision_from_git id_var time_var error_var)
-  if(NOT GIT_EXECUTABLE)
-    set(${error_var} "Git was not found" PARENT_SCOPE)
-    return()
-  endif()
-  foreach(var IN LISTS git_local_env_vars)
-    unset(ENV{${var}})
-  endforeach()
-  file(REAL_PATH "${SOURCE_DIR}" top)
-  cmake_path(GET top PARENT_PATH parent)
-  set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
-
-  run_git(out error rev-parse --show-toplevel --verify "HEAD^{commit}")
-  if(NOT error)
-    string(REPLACE "\n" ";" out "${out}")
-    list(GET out 0 git_top)
-    list(GET out -1 id)
-    if(NOT git_top STREQUAL top)
-      set(error "${SOURCE_DIR} is not the top of a Git work tree")
-    else()
-      run_git(time error log -1 --no-show-signature --format=%ct "${id}")
-    endif()
-  endif()
-  if(error)
-    set(${error_var} "${error}" PARENT_SCOPE)
-    return()
-  endif()
-  set(${id_var} "${id}" PARENT_SCOPE)
-  set(${time_var} "${time}" PARENT_SCOPE)
-endfunction()
-
-# Checks a value from outside against its form before it goes anywhere near
-# the generated source.
-function(check_revision id time origin)
-  string(LENGTH "${id}" length)
-  if(length LESS 8 OR NOT id MATCHES "^[0-9a-fA-F]+$")
-    message(FATAL_ERROR "${origin} gave the commit id '${id}'; "
-                        "it must be at least 8 hexadecimal digits.")
-  endif()
-  if(NOT time MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "${origin} gave the commit time '${time}'; "
-                        "it must be Unix seconds, a non-negative integer.")
-  endif()
-endfunction()
-
-revision_from_git(id time error)
 if(NOT error)
-  check_revision("${id}" "${time}" "Git")
-  file(CONFIGURE OUTPUT "${REVISION_FILE}"
-       CONTENT "set(id \"@id@\")\nset(time \"@time@\")\n" @ONLY)
+  check_revision_id("${id}" "${origin}")
+  check_revision_time("${time}" "${origin}")
+  file(CONFIGURE OUTPUT "${REVISION_FILE}" CONTENT "set(id \"@id@\")\nset(time \"@time@\")\n" @ONLY)
 elseif(EXISTS "${REVISION_FILE}")
   # Keep what an earlier build of this tree stamped: `sudo cmake --install`
   # after building as yourself must not fail because Git distrusts the tree.
   include("${REVISION_FILE}")
-  message(WARNING "Keeping the commit stamped by an earlier build (${id}): ${error}")
+  message(WARNING "Keeping the commit stamped by an earlier build, ${id}: ${error}")
 else()
-  message(FATAL_ERROR
-          "Cannot tell which commit ${SOURCE_DIR} is built from: ${error}\n"
-          "Build from a Git checkout of the package with Git installed.")
+  message(
+    FATAL_ERROR
+      "Cannot tell which commit ${SOURCE_DIR} is built from: ${error}\n"
+      "Build from a Git checkout with Git installed, or from a release tarball "
+      "made by `git archive` (it fills in build_info/archive-revision), or give the "
+      "commit with -D TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and "
+      "-D TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
 endif()
 
 string(SUBSTRING "${id}" 0 8 BUILD_INFO_REVISION_ID)
 string(TOLOWER "${BUILD_INFO_REVISION_ID}" BUILD_INFO_REVISION_ID)
-# The committer time in UTC, written the same whatever the builder's locale
-# and time zone: a day below 10 keeps its leading zero, so always 24 characters.
+# The committer time in UTC, written the same whatever the builder's locale and
+# time zone; the day keeps its leading zero, so the text is always 24 long.
 set(ENV{SOURCE_DATE_EPOCH} "${time}")
 string(TIMESTAMP BUILD_INFO_REVISION_DATE "%a %b %d %H:%M:%S %Y" UTC)
 set(BUILD_INFO_VERSION "${VERSION}")

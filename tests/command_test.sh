@@ -1,0 +1,81 @@
+# The command as its users run it: exact output, arguments, standard input and
+# write errors.
+#   command_test.sh <case> <source dir> <tool> [emulator...]
+source "$(dirname "$0")/test_lib.sh"
+
+case_name=$1 source_dir=$2 tool=$3
+shift 3
+run=("$@" "$tool")
+
+# What the tool must print: the commit that the source tree is at, as Git
+# itself tells it, or the packager's values when the build was given them.
+expected() {
+  local id=${TOVARO_QUIL_REVISION_ID:-} time=${TOVARO_QUIL_REVISION_TIME:-}
+  if [[ -z $id ]]; then
+    git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+      echo "the source tree is no Git checkout: nothing to compare with"
+      exit 77
+    }
+    read -r id time < <(env -u GIT_DIR -u GIT_WORK_TREE git -C "$source_dir" log -1 --format='%H %ct')
+  fi
+  local end=$'\n'
+  [[ $tool == *.exe ]] && end=$'\r\n'
+  expected_output "$id" "$time" "$end"
+  echo "exit 0"
+}
+
+# The tool's output followed by its exit status, which also keeps the last line
+# end through $(...). Its standard error goes to $work/stderr.
+run_tool() {
+  "${run[@]}" "$@" 2>"$work/stderr"
+  echo "exit $?"
+}
+
+case $case_name in
+output)
+  want=$(expected)
+  got=$(run_tool)
+  expect_eq "output" "$want" "$got"
+  expect_eq "standard error" "" "$(cat "$work/stderr")"
+  ;;
+arguments)
+  want=$(expected)
+  # Each entry is one argument list, written as the shell would quote it.
+  argument_lists=(
+    "--help" "-h" "--version" "-v" "--unknown-option" "-x" "/?" "--" "-"
+    "''" "one two three" "'with blank' \\ '%s%n'" "--output=/dev/null '<' '|'"
+  )
+  for list in "${argument_lists[@]}"; do
+    eval "arguments=($list)"
+    got=$(run_tool "${arguments[@]}")
+    expect_eq "output with [$list]" "$want" "$got"
+    expect_eq "standard error with [$list]" "" "$(cat "$work/stderr")"
+  done
+  ;;
+stdin)
+  # Nothing ever arrives on standard input, neither from a pipe that stays
+  # open nor from a terminal: the tool must end at once all the same.
+  # A FIFO open for reading and writing never reaches its end.
+  mkfifo "$work/stdin"
+  exec 3<>"$work/stdin"
+  timeout 10 "${run[@]}" <&3 >/dev/null || fail "status $? with an open pipe on stdin"
+  timeout 10 script -qec "$(printf '%q ' "${run[@]}")" /dev/null <&3 >/dev/null ||
+    fail "status $? with a terminal on stdin"
+  ;;
+write-errors)
+  # A line that could not be written is a failure, with the system's reason.
+  for target in full closed; do
+    status=0
+    if [[ $target == full ]]; then
+      "${run[@]}" >/dev/full 2>"$work/stderr" || status=$?
+      reason="No space left on device"
+    else
+      "${run[@]}" >&- 2>"$work/stderr" || status=$?
+      reason="Bad file descriptor"
+    fi
+    expect_eq "status with stdout $target" 1 "$status"
+    expect_eq "message with stdout $target" "tovaro-quil-version: write error: $reason" "$(cat "$work/stderr")"
+  done
+  ;;
+*) fail "no test case $case_name" ;;
+esac
