@@ -1,0 +1,73 @@
+# Helpers for the tests that configure and build copies of the project with
+# real CMake and Git. Sourced after test_lib.sh.
+
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+generator=${generator:-Ninja}
+
+# Git in the fixtures answers to no one's own settings.
+export HOME=$work GIT_CONFIG_NOSYSTEM=1
+export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
+export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
+unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
+
+# copy_project <dir>: the files that a build of the tool needs, without Git data.
+copy_project() {
+  mkdir -p "$1"
+  (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes build_info cmake \
+    version_report "$1/")
+}
+
+# commit <repo> <committer date> [author date]: commits everything in <repo>.
+commit() {
+  git -C "$1" add -A
+  GIT_COMMITTER_DATE=$2 GIT_AUTHOR_DATE=${3:-$2} git -C "$1" commit -q --allow-empty -m "at $2"
+}
+
+# new_repo <dir>: a copy of the project as a repository with one commit whose
+# committer date is the 5th of March 2015 in New York, the 6th in UTC.
+new_repo() {
+  copy_project "$1"
+  git -C "$1" init -q -b main
+  commit "$1" "2015-03-05T23:12:05-05:00" "2001-02-03T04:05:06+00:00"
+}
+first_date="Fri Mar 06 04:12:05 2015"
+
+configure() {
+  local src=$1 build=$2
+  shift 2
+  cmake -S "$src" -B "$build" -G "$generator" -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release "$@" \
+    >"$work/configure.log" 2>&1 || {
+    cat "$work/configure.log" >&2
+    return 1
+  }
+}
+
+build() {
+  cmake --build "$1" >"$work/build.log" 2>&1 || {
+    cat "$work/build.log" >&2
+    return 1
+  }
+}
+
+# expect_tool <build> <id> <date>: the built tool prints exactly these values.
+expect_tool() {
+  local want
+  want=$(printf 'tovaro-quil version : 2.1.15\ntovaro-quil Git SHA1: %s\ntovaro-quil Git date: %s\n.' \
+    "${2:0:8}" "$3")
+  expect_eq "output of $1" "$want" "$("$1/version_report/tovaro-quil-version"; echo .)"
+}
+
+head_id() {
+  git -C "$1" rev-parse HEAD
+}
+
+# What the build has made, with modification times.
+build_outputs() {
+  find "$1" \( -name '*.o' -o -name '*.obj' -o -name 'tovaro-quil-version' \) -type f \
+    -printf '%P %T@\n' | sort
+}
+
+# expect_in <file> <text>
+expect_in() {
+  grep -qF -- "$2" "$1" || fail "$1 does not say [$2]: $(cat "$1")"
+}
