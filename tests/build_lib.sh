@@ -67,7 +67,7 @@ build_outputs() {
     -printf '%P %T@\n' | sort
 }
 
-# expect_in <file> <text>
+# expect_in <file> <text>: the file says <text>, however its lines are wrapped.
 expect_in() {
-  grep -qF -- "$2" "$1" || fail "$1 does not say [$2]: $(cat "$1")"
+  tr -s ' \n' '  ' <"$1" | grep -qF -- "$2" || fail "$1 does not say [$2]: $(cat "$1")"
 }

@@ -12,11 +12,12 @@ run=("$@" "$tool")
 expected() {
   local id=${TOVARO_QUIL_REVISION_ID:-} time=${TOVARO_QUIL_REVISION_TIME:-}
   if [[ -z $id ]]; then
-    git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+    unset GIT_DIR GIT_WORK_TREE
+    export GIT_CEILING_DIRECTORIES=${source_dir%/*}
+    read -r id time < <(git -C "$source_dir" log -1 --format='%H %ct' 2>/dev/null) || {
       echo "the source tree is no Git checkout: nothing to compare with"
       exit 77
     }
-    read -r id time < <(env -u GIT_DIR -u GIT_WORK_TREE git -C "$source_dir" log -1 --format='%H %ct')
   fi
   local end=$'\n'
   [[ $tool == *.exe ]] && end=$'\r\n'
