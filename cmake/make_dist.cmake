@@ -6,7 +6,7 @@
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 
-source_git_head(id error)
+source_git_head(id git_dir common_dir error)
 if(NOT error)
   source_git(out error archive --format=tar.gz "--prefix=${NAME}/" -o "${OUTPUT}" "${id}")
 endif()

@@ -42,19 +42,27 @@ function(source_git out_var error_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# source_git_head(<id_var> <error_var>)
-# Sets <id_var> to the full object name of HEAD's commit. Git is used only
-# when SOURCE_DIR is the top of its own work tree: a tree unpacked inside some
-# other repository must never be taken for that repository's commit.
-function(source_git_head id_var error_var)
-  source_git(out error rev-parse --show-toplevel --verify "HEAD^{commit}")
+# source_git_head(<id_var> <git_dir_var> <common_dir_var> <error_var>)
+# Sets <id_var> to the full object name of HEAD's commit, and the two others to
+# the repository's own and common Git directories (different in a linked
+# worktree). Git is used only when SOURCE_DIR is the top of its own work tree:
+# a tree unpacked inside some other repository must never be taken for that
+# repository's commit.
+function(source_git_head id_var git_dir_var common_dir_var error_var)
+  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify
+             "HEAD^{commit}")
   if(NOT error)
     string(REPLACE "\n" ";" out "${out}")
     list(GET out 0 git_top)
-    list(GET out -1 id)
     file(REAL_PATH "${SOURCE_DIR}" top)
     if(git_top STREQUAL top)
+      list(GET out 1 git_dir)
+      list(GET out 2 common_dir)
+      cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
+      list(GET out 3 id)
       set(${id_var} "${id}" PARENT_SCOPE)
+      set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
+      set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
       return()
     endif()
     set(error "${SOURCE_DIR} is not the top of its own Git work tree")

@@ -40,6 +40,17 @@ rebuilds)
   sleep 1
   build "$out"
   expect_eq "outputs of a build with nothing changed" "$after" "$(build_outputs "$out")"
+
+  # A checkout of another commit, and a commit onto a branch whose ref was
+  # packed, are picked up too.
+  git -C "$repo" checkout -q --detach HEAD~1
+  build "$out"
+  expect_tool "$out" "$(head_id "$repo")" "$first_date"
+  git -C "$repo" checkout -q main
+  git -C "$repo" pack-refs --all
+  commit "$repo" "2025-05-05T05:05:05+00:00"
+  build "$out"
+  expect_tool "$out" "$(head_id "$repo")" "Mon May 05 05:05:05 2025"
   ;;
 own-repository)
   # A build started with Git pointed at another repository, as from a Git
@@ -89,12 +100,15 @@ git-fails)
 
   if [[ $(id -u) == 0 ]]; then
     # Git refuses a tree that another user owns, as with a `sudo` install
-    # after building as yourself.
+    # after building as yourself and committing since.
     configure "$repo" "$out" -D GIT_EXECUTABLE="$(command -v git)"
+    build "$out"
+    stamped=$(head_id "$repo")
+    commit "$repo" "2024-01-02T03:04:05+09:00"
     chown -R nobody "$repo"
     build "$out"
     expect_in "$work/build.log" "dubious ownership"
-    expect_tool "$out" "$(git -c safe.directory='*' -C "$repo" rev-parse HEAD)" "$first_date"
+    expect_tool "$out" "$stamped" "$first_date"
   else
     echo "note: not root, so the test of a tree owned by another user is left out"
   fi
