@@ -52,8 +52,7 @@ build() {
 # expect_tool <build> <id> <date>: the built tool prints exactly these values.
 expect_tool() {
   local want
-  want=$(printf 'tovaro-quil version : 2.1.15\ntovaro-quil Git SHA1: %s\ntovaro-quil Git date: %s\n.' \
-    "${2:0:8}" "$3")
+  want=$(expected_output "$2" "$3"; echo .)
   expect_eq "output of $1" "$want" "$("$1/version_report/tovaro-quil-version"; echo .)"
 }
 

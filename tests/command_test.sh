@@ -21,7 +21,7 @@ expected() {
   fi
   local end=$'\n'
   [[ $tool == *.exe ]] && end=$'\r\n'
-  expected_output "$id" "$time" "$end"
+  expected_output "$id" "$(utc_date "$time")" "$end"
   echo "exit 0"
 }
 

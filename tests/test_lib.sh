@@ -20,10 +20,10 @@ utc_date() {
   LC_ALL=C date -u -d "@$1" '+%a %b %d %H:%M:%S %Y'
 }
 
-# expected_output <id> <time> [line end]: the tool's exact output.
+# expected_output <id> <date> [line end]: the tool's exact output.
 expected_output() {
   local end=${3:-$'\n'}
   printf 'tovaro-quil version : 2.1.15%s' "$end"
   printf 'tovaro-quil Git SHA1: %s%s' "${1:0:8}" "$end"
-  printf 'tovaro-quil Git date: %s%s' "$(utc_date "$2")" "$end"
+  printf 'tovaro-quil Git date: %s%s' "$2" "$end"
 }
