@@ -3,16 +3,18 @@
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The
-# search for a repository stops at SOURCE_DIR itself.
+# search for a repository stops at SOURCE_DIR itself, and replace refs are
+# ignored: the commit is read as it is stored, whatever the configuration.
 function(_source_git_isolate)
   foreach(
     var IN
     ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
           GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
-          GIT_INDEX_FILE GIT_NO_REPLACE_OBJECTS GIT_REPLACE_REF_BASE GIT_PREFIX
-          GIT_INTERNAL_SUPER_PREFIX GIT_SHALLOW_FILE GIT_COMMON_DIR)
+          GIT_INDEX_FILE GIT_REPLACE_REF_BASE GIT_PREFIX GIT_INTERNAL_SUPER_PREFIX
+          GIT_SHALLOW_FILE GIT_COMMON_DIR)
     unset(ENV{${var}})
   endforeach()
+  set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
   file(REAL_PATH "${SOURCE_DIR}" top)
   cmake_path(GET top PARENT_PATH parent)
   set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
@@ -42,30 +44,95 @@ function(source_git out_var error_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# source_git_head(<id_var> <git_dir_var> <common_dir_var> <error_var>)
+# source_git_head(<id_var> <git_dir_var> <common_dir_var> <error_var> [<no_commit_var>])
 # Sets <id_var> to the full object name of HEAD's commit, and the two others to
 # the repository's own and common Git directories (different in a linked
 # worktree). Git is used only when SOURCE_DIR is the top of its own work tree:
 # a tree unpacked inside some other repository must never be taken for that
-# repository's commit.
+# repository's commit. When Git answered that HEAD has no commit yet, the
+# error says so and <no_commit_var> is set to TRUE.
 function(source_git_head id_var git_dir_var common_dir_var error_var)
-  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify
+  # --verify comes last: with no commit, the directories are still printed.
+  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify -q
              "HEAD^{commit}")
+  string(REPLACE "\n" ";" out "${out}")
+  list(LENGTH out lines)
+  if(lines LESS 3)
+    set(${error_var} "${error}" PARENT_SCOPE)
+    return()
+  endif()
+  list(GET out 0 git_top)
+  file(REAL_PATH "${SOURCE_DIR}" top)
+  if(NOT git_top STREQUAL top)
+    set(${error_var} "${SOURCE_DIR} is not the top of its own Git work tree" PARENT_SCOPE)
+    return()
+  endif()
+  if(error)
+    set(${error_var} "HEAD has no commit yet in ${SOURCE_DIR}: commit first" PARENT_SCOPE)
+    if(ARGC GREATER 4)
+      set(${ARGV4} TRUE PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  list(GET out 1 git_dir)
+  list(GET out 2 common_dir)
+  cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
+  list(GET out 3 id)
+  set(${id_var} "${id}" PARENT_SCOPE)
+  set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
+  set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
+endfunction()
+
+# source_git_commit_time(<time_var> <error_var> <id>)
+# Sets <time_var> to the committer time of commit <id> in Unix seconds, read
+# from the stored object itself, so that no log or format setting of the
+# user or the repository can change it.
+function(source_git_commit_time time_var error_var id)
+  source_git(object error cat-file commit "${id}")
   if(NOT error)
-    string(REPLACE "\n" ";" out "${out}")
-    list(GET out 0 git_top)
-    file(REAL_PATH "${SOURCE_DIR}" top)
-    if(git_top STREQUAL top)
-      list(GET out 1 git_dir)
-      list(GET out 2 common_dir)
-      cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
-      list(GET out 3 id)
-      set(${id_var} "${id}" PARENT_SCOPE)
-      set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
-      set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
+    # The header ends at the first empty line; the message cannot fool this.
+    string(FIND "${object}\n\n" "\n\n" header_end)
+    string(SUBSTRING "${object}" 0 ${header_end} header)
+    if("\n${header}\n" MATCHES "\ncommitter [^\n]* ([0-9]+) [-+][0-9]+\n")
+      set(${time_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
       return()
     endif()
-    set(error "${SOURCE_DIR} is not the top of its own Git work tree")
+    set(error "commit ${id} has no committer line")
   endif()
   set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
+
+# source_git_watched_files(<files_var> <git_dir> <common_dir>)
+# Sets <files_var> to the files that change whenever HEAD may have moved to
+# another commit, as the repository's ref store keeps them; to empty when the
+# store is not one this script knows, so that every build asks Git again.
+function(source_git_watched_files files_var git_dir common_dir)
+  source_git(store error config --default files --get extensions.refstorage)
+  set(files "")
+  if(store STREQUAL "files")
+    # HEAD itself; for a branch, the folder that holds (or would hold) its
+    # loose ref, whose time changes whenever a ref in it is written, added or
+    # removed; and the packed refs.
+    list(APPEND files "${git_dir}/HEAD")
+    file(STRINGS "${git_dir}/HEAD" head LIMIT_COUNT 1)
+    if(head MATCHES "^ref: (.+)$")
+      set(ref_dir "${common_dir}/${CMAKE_MATCH_1}")
+      cmake_path(GET ref_dir PARENT_PATH ref_dir)
+      while(NOT IS_DIRECTORY "${ref_dir}")
+        cmake_path(GET ref_dir PARENT_PATH ref_dir)
+      endwhile()
+      list(APPEND files "${ref_dir}")
+    endif()
+    if(EXISTS "${common_dir}/packed-refs")
+      list(APPEND files "${common_dir}/packed-refs")
+    endif()
+  elseif(store STREQUAL "reftable")
+    # Every ref update rewrites the list of tables: the common one for the
+    # branches, a linked worktree's own for its HEAD.
+    list(APPEND files "${common_dir}/reftable/tables.list")
+    if(NOT git_dir STREQUAL common_dir)
+      list(APPEND files "${git_dir}/reftable/tables.list")
+    endif()
+  endif()
+  set(${files_var} "${files}" PARENT_SCOPE)
 endfunction()

@@ -16,36 +16,55 @@
 # nothing changed so starts no process at all.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/build_info_rules.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 
-set(archive_stamp "${SOURCE_DIR}/build_info/archive-revision")
+if(STAMP)
+  # What changes in Git from this moment on may be missed by this run.
+  file(TOUCH "${STAMP}.start")
+  file_time(started "${STAMP}.start")
+  file(REMOVE "${STAMP}.start")
+endif()
 
-# The commit comes from the first of these that has it.
+# Which commit: the first of these that has it.
+set(archive_stamp "${SOURCE_DIR}/build_info/archive-revision")
+set(archive "$Format:")
+if(EXISTS "${archive_stamp}")
+  # Two short lines when filled in; what lies beyond is not read.
+  file(READ "${archive_stamp}" archive LIMIT 256)
+endif()
+set(from_git FALSE)
+set(watched "")
 if(PACKAGER_ID OR PACKAGER_TIME)
   # 1. The packager's values, checked when they were configured.
   set(id "${PACKAGER_ID}")
   set(time "${PACKAGER_TIME}")
   set(origin "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME")
-else()
+elseif(NOT archive MATCHES "[$]Format:")
   # 2. The stamp that `git archive` fills in. In a checkout it still holds its
   # placeholders and is passed over. Filled in, it wins over Git: a packaging
   # repository made of the unpacked tarball must not stamp its own commit.
-  set(archive "$Format:")
-  if(EXISTS "${archive_stamp}")
-    file(STRINGS "${archive_stamp}" archive)
+  string(REGEX MATCH "^([^\r\n]*)\r?\n?([^\r\n]*)" lines "${archive}")
+  set(id "${CMAKE_MATCH_1}")
+  set(time "${CMAKE_MATCH_2}")
+  set(origin "${archive_stamp}")
+else()
+  # 3. Git, on this tree alone.
+  set(from_git TRUE)
+  set(origin "Git")
+  source_git_head(id git_dir common_dir error no_commit)
+  if(no_commit)
+    message(FATAL_ERROR "Cannot stamp the build: ${error}.")
   endif()
-  if(NOT archive MATCHES "[$]Format:")
-    list(APPEND archive "" "")
-    list(GET archive 0 id)
-    list(GET archive 1 time)
-    set(origin "${archive_stamp}")
-  else()
-    # 3. Git, on this tree alone.
-    source_git_head(id git_dir common_dir error)
-    if(NOT error)
-      source_git(time error log -1 --no-show-signature --format=%ct "${id}")
+  if(NOT error)
+    source_git_commit_time(time error "${id}")
+  endif()
+  if(NOT error)
+    source_git_watched_files(watched "${git_dir}" "${common_dir}")
+    if(NOT watched AND NOT STAMP)
+      message(WARNING "Git keeps the refs of ${SOURCE_DIR} in a way that this build does not "
+                      "know: every build asks Git for the commit again.")
     endif()
-    set(origin "Git")
   endif()
 endif()
 
@@ -68,39 +87,7 @@ else()
       "-D TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
 endif()
 
-if(STAMP)
-  # What moves when HEAD does: HEAD itself, and for a branch the folder that
-  # holds (or would hold) its loose ref, which changes whenever a ref in it is
-  # written, added or removed, and the packed refs.
-  set(watched "")
-  if(error)
-    # A file that never exists: the next build tries Git again.
-    set(watched "${STAMP}.git-failed")
-  elseif(git_dir)
-    set(watched "${git_dir}/HEAD")
-    file(STRINGS "${git_dir}/HEAD" head LIMIT_COUNT 1)
-    if(head MATCHES "^ref: (.+)$")
-      set(ref_dir "${common_dir}/${CMAKE_MATCH_1}")
-      cmake_path(GET ref_dir PARENT_PATH ref_dir)
-      while(NOT IS_DIRECTORY "${ref_dir}")
-        cmake_path(GET ref_dir PARENT_PATH ref_dir)
-      endwhile()
-      list(APPEND watched "${ref_dir}")
-    endif()
-    if(EXISTS "${common_dir}/packed-refs")
-      list(APPEND watched "${common_dir}/packed-refs")
-    endif()
-  endif()
-  set(rule "${STAMP}:")
-  foreach(path IN LISTS watched)
-    string(REGEX REPLACE "([ #\\])" "\\\\1" path "${path}")
-    string(REPLACE "$" "$$" path "${path}")
-    string(APPEND rule " ${path}")
-  endforeach()
-  file(WRITE "${DEPFILE}" "${rule}\n")
-  file(TOUCH "${STAMP}")
-endif()
-
+# Writing the source.
 string(SUBSTRING "${id}" 0 8 BUILD_INFO_REVISION_ID)
 string(TOLOWER "${BUILD_INFO_REVISION_ID}" BUILD_INFO_REVISION_ID)
 # The committer time in UTC, written the same whatever the builder's locale and
@@ -108,4 +95,62 @@ string(TOLOWER "${BUILD_INFO_REVISION_ID}" BUILD_INFO_REVISION_ID)
 set(ENV{SOURCE_DATE_EPOCH} "${time}")
 string(TIMESTAMP BUILD_INFO_REVISION_DATE "%a %b %d %H:%M:%S %Y" UTC)
 set(BUILD_INFO_VERSION "${VERSION}")
-configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
+file(READ "${TEMPLATE}" template)
+string(CONFIGURE "${template}" source @ONLY)
+set(old_source "")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old_source)
+endif()
+if(NOT source STREQUAL old_source)
+  file(WRITE "${OUTPUT}" "${source}")
+  # Where times have whole seconds, an object compiled from the old text in
+  # this same second would look up to date: touch the text once the clock has
+  # moved on.
+  file_wait_past(newer "${OUTPUT}" "${OUTPUT}.clock")
+  file(TOUCH "${OUTPUT}")
+endif()
+
+# Which files to watch: the build reruns this script when one of them is newer
+# than STAMP. Where that test cannot be trusted, the file TRUSTED beside STAMP,
+# which DEPFILE always names, is removed, and the next build reruns the script
+# in any case. (A file named only now and then would not do: the Makefiles
+# keep every file that a depfile ever named.)
+if(STAMP)
+  set(trusted "${STAMP}.trusted")
+  file(TOUCH "${trusted}")
+  file(TOUCH "${STAMP}")
+  set(rerun FALSE)
+  if(error OR (from_git AND NOT watched))
+    # Git failed, or its refs are kept in a way that we cannot watch.
+    set(rerun TRUE)
+  elseif(from_git)
+    # Whatever moves HEAD from now on must look newer than STAMP. Where STAMP
+    # has whole seconds, it does already.
+    file_time(stamped "${STAMP}")
+    file_time_is_coarse(coarse "${stamped}")
+    if(NOT coarse)
+      file_wait_past(newer "${STAMP}" "${STAMP}.clock")
+      if(NOT newer)
+        set(rerun TRUE)
+      endif()
+    endif()
+    # A ref that changed since this run began may not be the commit read; one
+    # on a file system with whole seconds may change again unseen in the
+    # second it shows.
+    foreach(path IN LISTS watched)
+      file_time(changed "${path}")
+      file_time_is_coarse(coarse "${changed}")
+      if(changed STREQUAL "" OR changed VERSION_GREATER_EQUAL started OR coarse)
+        set(rerun TRUE)
+      endif()
+    endforeach()
+  else()
+    # The packager's values and the archive stamp change only with the build's
+    # own inputs.
+    set(watched "")
+  endif()
+  if(rerun)
+    file(REMOVE "${trusted}")
+  endif()
+  file_write_depfile("${DEPFILE}" "${STAMP}" ${watched} "${trusted}")
+endif()

@@ -4,6 +4,12 @@
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 generator=${generator:-Ninja}
 
+# The Git that the fixtures are made and built with: TEST_GIT, or the one on
+# PATH. Its folder goes first on PATH so that the programs it starts, and
+# every `git` below, are of the same version.
+git=$(command -v "${TEST_GIT:-git}")
+PATH=$(dirname "$git"):$PATH
+
 # Git in the fixtures answers to no one's own settings.
 export HOME=$work GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
@@ -23,11 +29,13 @@ commit() {
   GIT_COMMITTER_DATE=$2 GIT_AUTHOR_DATE=${3:-$2} git -C "$1" commit -q --allow-empty -m "at $2"
 }
 
-# new_repo <dir>: a copy of the project as a repository with one commit whose
-# committer date is the 5th of March 2015 in New York, the 6th in UTC.
+# new_repo <dir> [git init options]: a copy of the project as a repository,
+# on branch main, with one commit whose committer date is the 5th of March
+# 2015 in New York, the 6th in UTC.
 new_repo() {
   copy_project "$1"
-  git -C "$1" init -q -b main
+  git init -q "${@:2}" "$1"
+  git -C "$1" symbolic-ref HEAD refs/heads/main
   commit "$1" "2015-03-05T23:12:05-05:00" "2001-02-03T04:05:06+00:00"
 }
 first_date="Fri Mar 06 04:12:05 2015"
@@ -35,7 +43,8 @@ first_date="Fri Mar 06 04:12:05 2015"
 configure() {
   local src=$1 build=$2
   shift 2
-  cmake -S "$src" -B "$build" -G "$generator" -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release "$@" \
+  cmake -S "$src" -B "$build" -G "$generator" -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release \
+    -D "GIT_EXECUTABLE=$git" "$@" \
     >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
     return 1
@@ -58,6 +67,32 @@ expect_tool() {
 
 head_id() {
   git -C "$1" rev-parse HEAD
+}
+
+# expect_head <source> <build>: a plain build makes the tool print the commit
+# that HEAD of <source> is at, as Git itself tells it, and a build after that
+# does nothing.
+expect_head() {
+  local time
+  build "$2"
+  time=$(git -C "$1" log -1 --format=%ct HEAD)
+  expect_tool "$2" "$(head_id "$1")" "$(utc_date "$time")"
+  expect_noop "$2"
+}
+
+# expect_noop <build>: a build with nothing changed starts no command at all
+# (Ninja says so), or with Makefiles neither stamps nor compiles anything.
+expect_noop() {
+  if [[ $generator == Ninja ]]; then
+    ninja -C "$1" >"$work/build.log" 2>&1 || fail "ninja: $(cat "$work/build.log")"
+    expect_in "$work/build.log" "ninja: no work to do."
+  else
+    local before
+    before=$(build_outputs "$1")
+    build "$1"
+    ! grep -q "Stamping" "$work/build.log" || fail "a build with nothing changed stamped again"
+    expect_eq "outputs of a build with nothing changed" "$before" "$(build_outputs "$1")"
+  fi
 }
 
 # What the build has made, with modification times.

@@ -19,11 +19,12 @@ unpack_dist() {
 }
 
 # expect_builds <source> <build>: configures and builds, then checks that the
-# tool prints the fixture's commit.
+# tool prints the fixture's commit and that a build after that does nothing.
 expect_builds() {
   configure "$1" "$2"
   build "$2"
   expect_tool "$2" "$id" "$first_date"
+  expect_noop "$2"
 }
 
 case $1 in
@@ -50,6 +51,12 @@ tarball)
   ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
     fail "configured with a bad archive stamp"
   expect_in "$work/configure.log" "build_info/archive-revision gives the commit id"
+  # Megabytes of garbage are neither read nor quoted whole.
+  head -c 4000000 /dev/zero | tr '\0' 'x' >"$work/plain/tovaro-quil-2.1.15/build_info/archive-revision"
+  ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
+    fail "configured with a garbage archive stamp"
+  expect_in "$work/configure.log" "gives the commit id 'xxxxxxxx"
+  (($(wc -c <"$work/configure.log") < 4000)) || fail "the garbage went into the log"
 
   # A copy with no Git data and no values stops at configure, naming the ways out.
   copy_project "$work/bare"
@@ -88,6 +95,7 @@ packager-values)
       build "$work/values-build"
       lower=${given_id,,}
       expect_tool "$work/values-build" "$lower" "$want"
+      expect_noop "$work/values-build"
     fi
   done
 
