@@ -71,7 +71,7 @@ endif()
 if(NOT error)
   check_revision_id("${id}" "${origin}")
   check_revision_time("${time}" "${origin}")
-  file(CONFIGURE OUTPUT "${REVISION_FILE}" CONTENT "set(id \"@id@\")\nset(time \"@time@\")\n" @ONLY)
+  file(WRITE "${REVISION_FILE}" "set(id \"${id}\")\nset(time \"${time}\")\n")
 elseif(EXISTS "${REVISION_FILE}")
   # Keep what an earlier build of this tree stamped: `sudo cmake --install`
   # after building as yourself must not fail because Git distrusts the tree.
