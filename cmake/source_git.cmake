@@ -77,9 +77,9 @@ endfunction()
 # <prefix>/ and the export-subst files filled in. Git writes the same tar bytes
 # in every version; the settings of the user's or the system's configuration
 # that would change them are pinned: line ends (core.autocrlf, which Git for
-# Windows turns on, and core.eol) and file modes (tar.umask).
+# Windows turns on) and file modes (tar.umask).
 function(source_git_archive tar_file prefix commit error_var)
-  source_git(out error -c core.autocrlf=false -c core.eol=lf -c tar.umask=0002 archive --format=tar
+  source_git(out error -c core.autocrlf=false -c tar.umask=0002 archive --format=tar
              "--prefix=${prefix}/" -o "${tar_file}" "${commit}")
   # source_git names the first argument, here `-c`, as the failed command.
   string(REPLACE "`git -c`" "`git archive`" error "${error}")
@@ -90,7 +90,8 @@ endfunction()
 # Sets <tags_var> to the tags that point at <commit>, annotated or lightweight,
 # whose names are v<version>: "v" and dot-separated numbers, such as v2.1.15.
 function(source_git_version_tags tags_var commit error_var)
-  source_git(out error for-each-ref --points-at "${commit}" --format=%(refname) refs/tags/)
+  source_git(out error for-each-ref --points-at "${commit}" "--format=%(refname)"
+             refs/tags/)
   string(REPLACE "\n" ";" tags "${out}")
   list(FILTER tags INCLUDE REGEX "^refs/tags/v[0-9]+(\\.[0-9]+)*$")
   list(TRANSFORM tags REPLACE "^refs/tags/" "")
