@@ -14,7 +14,13 @@ done
 
 repo=$work/repo
 new_repo "$repo"
-tarball=tovaro-quil-2.1.15.tar.gz
+# The project's version, as project() gives it, so that a release's version
+# bump leaves this test alone; and two others.
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $version ]] || fail "no version in $source_dir/CMakeLists.txt"
+other=1000.0.0 older=0.0.1
+name=tovaro-quil-$version
+tarball=$name.tar.gz
 
 # dist <i>: runs the dist target in the build tree of the i-th Git, that Git
 # first on PATH, into $work/dist.log.
@@ -44,10 +50,10 @@ same-bytes)
   expect_eq "gzip header" "1f8b0800000000000203" "$(od -An -tx1 -N10 "$first" | tr -d ' \n')"
   # Inside, the tar that `git archive` writes, with the prefix and the archive
   # stamp filled in.
-  git -C "$repo" archive --format=tar --prefix=tovaro-quil-2.1.15/ HEAD >"$work/expected.tar"
+  git -C "$repo" archive --format=tar "--prefix=$name/" HEAD >"$work/expected.tar"
   gzip -dc "$first" | cmp - "$work/expected.tar" || fail "the tarball does not hold HEAD's tar"
   expect_eq "archive stamp" "$(git -C "$repo" log -1 --format=$'%H\n%ct')" \
-    "$(tar -xzOf "$first" tovaro-quil-2.1.15/build_info/archive-revision)"
+    "$(tar -xzOf "$first" "$name/build_info/archive-revision")"
 
   # The builder's settings change nothing: Git configured to convert line
   # ends and to use the umask, a umask that keeps everything private, options
@@ -66,14 +72,14 @@ tags)
   # does: "passes", or "stops: <message>">
   table=(
     "||passes"
-    "v2.1.15||passes"
-    "v2.1.15:a||passes"
-    "v2.1.16||stops: HEAD is tagged v2.1.16, but project() gives version 2.1.15"
-    "v2.1.16:a||stops: HEAD is tagged v2.1.16, but project() gives version 2.1.15"
-    "v2.1.14 v2.1.16:a||stops: HEAD is tagged v2.1.14, v2.1.16, but project() gives version 2.1.15"
-    "v2.1.16:a v2.1.15||passes"
-    "v2.1.16-rc1 latest:a||passes"
-    "|v2.1.16|passes"
+    "v$version||passes"
+    "v$version:a||passes"
+    "v$other||stops: HEAD is tagged v$other, but project() gives version $version"
+    "v$other:a||stops: HEAD is tagged v$other, but project() gives version $version"
+    "v$older v$other:a||stops: HEAD is tagged v$older, v$other, but project() gives version $version"
+    "v$other:a v$version||passes"
+    "v$other-rc1 latest:a||passes"
+    "|v$other|passes"
   )
   for i in "${!gits[@]}"; do
     for row in "${table[@]}"; do
