@@ -24,9 +24,9 @@ endmacro()
 # are the same whoever makes it: Git 2.38 and later compress with zlib, and
 # zlib's output (like that of zlib-ng, which some systems put in its place)
 # changes with its version; CMake's gzip also writes the current time into the
-# header. GNU gzip has its own compressor, whose output has stayed the same
-# for decades; -n leaves the name and time out of the header. Other gzips
-# (BSD, macOS, BusyBox) compress differently, so they are refused.
+# header. GNU gzip has its own compressor, independent of zlib, and is what Git
+# ran (`gzip -cn`) before 2.38; -n leaves the name and time out of the header.
+# Other gzips (BSD, macOS, BusyBox) compress differently, so they are refused.
 find_program(gzip gzip)
 execute_process(COMMAND "${gzip}" --version OUTPUT_VARIABLE gzip_version ERROR_QUIET)
 if(NOT gzip_version MATCHES "^gzip 1\\.")
