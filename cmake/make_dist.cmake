@@ -1,17 +1,63 @@
-# Writes the release tarball of HEAD with `git archive`, which also fills in
-# build_info/archive-revision so that the tarball builds with no Git data.
+# Writes the release tarball of HEAD, <NAME>.tar.gz, and its checksum in the
+# form `sha256sum -c` reads, <NAME>.tar.gz.sha256, into OUTPUT_DIR. `git
+# archive` fills in build_info/archive-revision so that the tarball builds with
+# no Git data. Stops when HEAD is tagged for another version than VERSION;
+# warns when the tree has changes that the tarball does not hold.
 #
 #   cmake -D SOURCE_DIR=<tree> -D GIT_EXECUTABLE=<git> -D NAME=<tovaro-quil-x.y.z>
-#         -D OUTPUT=<NAME.tar.gz> -P make_dist.cmake
+#         -D VERSION=<x.y.z> -D OUTPUT_DIR=<dir> -P make_dist.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 
+set(tar "${OUTPUT_DIR}/${NAME}.tar")
+# A run that fails leaves nothing behind that could pass for its tarball.
+file(REMOVE "${tar}" "${tar}.gz" "${tar}.gz.sha256")
+macro(stop_on_error)
+  if(error)
+    file(REMOVE "${tar}" "${tar}.gz")
+    message(FATAL_ERROR "Cannot make ${NAME}.tar.gz: ${error}\nA release tarball is made from a "
+                        "Git checkout with Git and GNU gzip installed.")
+  endif()
+endmacro()
+
+# The tarball is compressed by GNU gzip, not by Git or CMake, so that its bytes
+# are the same whoever makes it: Git 2.38 and later compress with zlib, and
+# zlib's output (like that of zlib-ng, which some systems put in its place)
+# changes with its version; CMake's gzip also writes the current time into the
+# header. GNU gzip has its own compressor, independent of zlib, and is what Git
+# ran (`gzip -cn`) before 2.38; -n leaves the name and time out of the header.
+# Other gzips (BSD, macOS, BusyBox) compress differently, so they are refused.
+find_program(gzip gzip)
+execute_process(COMMAND "${gzip}" --version OUTPUT_VARIABLE gzip_version ERROR_QUIET)
+if(NOT gzip_version MATCHES "^gzip 1\\.")
+  string(REGEX REPLACE "\n.*" "" gzip_version "${gzip_version}")
+  set(error "GNU gzip was not found: `${gzip} --version` says \"${gzip_version}\"")
+endif()
+stop_on_error()
+
 source_git_head(id git_dir common_dir error)
-if(NOT error)
-  source_git(out error archive --format=tar.gz "--prefix=${NAME}/" -o "${OUTPUT}" "${id}")
+stop_on_error()
+source_git_version_tags(tags "${id}" error)
+stop_on_error()
+if(tags AND NOT "v${VERSION}" IN_LIST tags)
+  list(JOIN tags ", " tags)
+  message(FATAL_ERROR "HEAD is tagged ${tags}, but project() gives version ${VERSION}: set the "
+                      "version in CMakeLists.txt to the tag's, or tag the release v${VERSION}.")
 endif()
-if(error)
-  message(FATAL_ERROR "Cannot make ${NAME}.tar.gz: ${error}\n"
-                      "A release tarball is made from a Git checkout with Git installed.")
+source_git_changes(changes error)
+stop_on_error()
+if(changes)
+  message(WARNING "The tarball holds HEAD, ${id}, without these changes in the tree:\n${changes}")
 endif()
-message(STATUS "Wrote ${OUTPUT} of commit ${id}")
+
+source_git_archive("${tar}" "${NAME}" "${id}" error)
+stop_on_error()
+unset(ENV{GZIP}) # gzip takes options such as --rsyncable from it, which change the bytes
+execute_process(COMMAND "${gzip}" -n -9 "${tar}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  set(error "`gzip` failed: ${result}")
+endif()
+stop_on_error()
+file(SHA256 "${tar}.gz" sum)
+file(WRITE "${tar}.gz.sha256" "${sum}  ${NAME}.tar.gz\n")
+message(STATUS "Wrote ${tar}.gz of commit ${id}, SHA-256 ${sum}")

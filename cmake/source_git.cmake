@@ -39,7 +39,13 @@ function(source_git out_var error_var)
     if(err STREQUAL "")
       set(err "${result}")
     endif()
-    set(${error_var} "`git ${ARGV2}` failed: ${err}" PARENT_SCOPE)
+    # Name the command that failed, past any `-c <setting>`.
+    set(command "${ARGN}")
+    while(command MATCHES "^-c;[^;]*;(.*)$")
+      set(command "${CMAKE_MATCH_1}")
+    endwhile()
+    list(GET command 0 command)
+    set(${error_var} "`git ${command}` failed: ${err}" PARENT_SCOPE)
   endif()
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
@@ -135,4 +141,43 @@ function(source_git_watched_files files_var git_dir common_dir)
     endif()
   endif()
   set(${files_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# --- Release tarballs: what the dist target asks Git. ---
+
+# source_git_archive(<tar_file> <prefix> <commit> <error_var>)
+# Writes the uncompressed tar of <commit> to <tar_file>, every file under
+# <prefix>/ and the export-subst files filled in. Git writes the same tar bytes
+# in every version; the settings of the user's or the system's configuration
+# that would change them are pinned: line ends (core.autocrlf, which Git for
+# Windows turns on) and file modes (tar.umask).
+function(source_git_archive tar_file prefix commit error_var)
+  source_git(out error -c core.autocrlf=false -c tar.umask=0002 archive --format=tar
+             "--prefix=${prefix}/" -o "${tar_file}" "${commit}")
+  set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
+
+# source_git_version_tags(<tags_var> <commit> <error_var>)
+# Sets <tags_var> to the tags that point at <commit>, annotated or lightweight,
+# whose names are v<version>: "v" and dot-separated numbers, such as v2.1.15.
+function(source_git_version_tags tags_var commit error_var)
+  source_git(out error for-each-ref --points-at "${commit}" "--format=%(refname)"
+             refs/tags/)
+  string(REPLACE "\n" ";" tags "${out}")
+  list(FILTER tags INCLUDE REGEX "^refs/tags/v[0-9]+(\\.[0-9]+)*$")
+  list(TRANSFORM tags REPLACE "^refs/tags/" "")
+  set(${tags_var} "${tags}" PARENT_SCOPE)
+  set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
+
+# source_git_changes(<changes_var> <error_var>)
+# Sets <changes_var> to the changes of the work tree and the index against
+# HEAD, untracked files that are not ignored included, as `git status
+# --porcelain` lists them one a line; empty when the tree is clean. Git does
+# not write the index (GIT_OPTIONAL_LOCKS=0): asking leaves the tree alone.
+function(source_git_changes changes_var error_var)
+  set(ENV{GIT_OPTIONAL_LOCKS} 0)
+  source_git(out error status --porcelain --untracked-files=normal)
+  set(${changes_var} "${out}" PARENT_SCOPE)
+  set(${error_var} "${error}" PARENT_SCOPE)
 endfunction()

@@ -1,0 +1,133 @@
+# The release tarball that the dist target makes, with each Git of the test
+# matrix: TOVARO_QUIL_TEST_GITS, a colon-separated list of git executables (the
+# system git alone when unset or empty).
+#   dist_test.sh <case>
+source "$(dirname "$0")/test_lib.sh"
+source "$(dirname "$0")/build_lib.sh"
+
+IFS=: read -ra listed <<<"${TOVARO_QUIL_TEST_GITS:-}"
+gits=()
+for git in "${listed[@]}"; do
+  [[ -z $git ]] || gits+=("$git")
+done
+((${#gits[@]})) || gits=("$(command -v git)")
+
+repo=$work/repo
+new_repo "$repo"
+# The project's version, as project() gives it, so that a release's version
+# bump leaves this test alone; and two others.
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $version ]] || fail "no version in $source_dir/CMakeLists.txt"
+other=1000.0.0 older=0.0.1
+name=tovaro-quil-$version
+tarball=$name.tar.gz
+
+# dist <i>: runs the dist target in the build tree of the i-th Git, that Git
+# first on PATH, into $work/dist.log.
+dist() {
+  PATH="$(dirname "${gits[$1]}"):$PATH" cmake --build "$work/build-$1" --target dist \
+    >"$work/dist.log" 2>&1
+}
+for i in "${!gits[@]}"; do
+  configure "$repo" "$work/build-$i" -D "GIT_EXECUTABLE=${gits[i]}"
+done
+
+case $1 in
+same-bytes)
+  for i in "${!gits[@]}"; do
+    build=$work/build-$i
+    dist "$i" || fail "dist with ${gits[i]}: $(cat "$work/dist.log")"
+    cmp "$work/build-0/$tarball" "$build/$tarball" ||
+      fail "the tarballs made with ${gits[0]} and ${gits[i]} differ"
+    (cd "$build" && sha256sum --strict -c "$tarball.sha256" >/dev/null) ||
+      fail "$tarball.sha256 made with ${gits[i]} does not verify"
+    expect_eq "$tarball.sha256" "$(cd "$build" && sha256sum "$tarball")" "$(cat "$build/$tarball.sha256")"
+    echo "$("${gits[i]}" --version): $(cat "$build/$tarball.sha256")"
+  done
+  first=$work/build-0/$tarball
+
+  # The header: deflate, no name, no time, best compression, Unix.
+  expect_eq "gzip header" "1f8b0800000000000203" "$(od -An -tx1 -N10 "$first" | tr -d ' \n')"
+  # Inside, the tar that `git archive` writes, with the prefix and the archive
+  # stamp filled in.
+  git -C "$repo" archive --format=tar "--prefix=$name/" HEAD >"$work/expected.tar"
+  gzip -dc "$first" | cmp - "$work/expected.tar" || fail "the tarball does not hold HEAD's tar"
+  expect_eq "archive stamp" "$(git -C "$repo" log -1 --format=$'%H\n%ct')" \
+    "$(tar -xzOf "$first" "$name/build_info/archive-revision")"
+
+  # The builder's settings change nothing: Git configured to convert line
+  # ends and to use the umask, a umask that keeps everything private, options
+  # for gzip in its environment, another locale and time zone.
+  cp "$first" "$work/first.tar.gz"
+  git config --global core.autocrlf true
+  git config --global tar.umask user
+  (umask 077 && GZIP=--rsyncable LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati dist 0) ||
+    fail "dist with the builder's settings: $(cat "$work/dist.log")"
+  cmp "$work/first.tar.gz" "$first" || fail "the builder's settings change the tarball"
+  ;;
+tags)
+  # A commit before HEAD, for a tag on another commit.
+  commit "$repo" "2015-03-07T00:00:00+00:00"
+  # <tags on HEAD; name:a is annotated>|<tag on the commit before>|<what dist
+  # does: "passes", or "stops: <message>">
+  table=(
+    "||passes"
+    "v$version||passes"
+    "v$version:a||passes"
+    "v$other||stops: HEAD is tagged v$other, but project() gives version $version"
+    "v$other:a||stops: HEAD is tagged v$other, but project() gives version $version"
+    "v$older v$other:a||stops: HEAD is tagged v$older, v$other, but project() gives version $version"
+    "v$other:a v$version||passes"
+    "v$other-rc1 latest:a||passes"
+    "|v$other|passes"
+  )
+  for i in "${!gits[@]}"; do
+    for row in "${table[@]}"; do
+      IFS='|' read -r on_head before want <<<"$row"
+      git -C "$repo" tag -l | xargs -r git -C "$repo" tag -d >/dev/null
+      [[ -z $before ]] || git -C "$repo" tag "$before" HEAD~1
+      for tag in $on_head; do
+        if [[ $tag == *:a ]]; then
+          git -C "$repo" tag -a -m "tag ${tag%:a}" "${tag%:a}"
+        else
+          git -C "$repo" tag "$tag"
+        fi
+      done
+      if [[ $want == passes ]]; then
+        dist "$i" || fail "dist with ${gits[i]} and [$row]: $(cat "$work/dist.log")"
+        [[ -f $work/build-$i/$tarball ]] || fail "no tarball with [$row]"
+      else
+        ! dist "$i" || fail "dist with ${gits[i]} passed with [$row]"
+        expect_in "$work/dist.log" "${want#stops: }"
+        [[ ! -e $work/build-$i/$tarball && ! -e $work/build-$i/$tarball.sha256 ]] ||
+          fail "a tarball was left with [$row]"
+      fi
+    done
+  done
+  ;;
+changes)
+  for i in "${!gits[@]}"; do
+    build=$work/build-$i
+    dist "$i" || fail "dist with ${gits[i]}: $(cat "$work/dist.log")"
+    cp "$build/$tarball" "$work/clean.tar.gz"
+
+    # A changed file, a new file that Git is configured not to show, and one
+    # touched but unchanged, which Git would note in the index if it were
+    # allowed to write it.
+    git config --global status.showUntrackedFiles no
+    echo "// changed" >>"$repo/version_report/main.cpp"
+    echo new >"$repo/new-file.txt"
+    touch -d "2001-01-01" "$repo/build_info/build_info.h"
+    cp "$repo/.git/index" "$work/index"
+    dist "$i" || fail "dist with ${gits[i]} and changes: $(cat "$work/dist.log")"
+    expect_in "$work/dist.log" "CMake Warning"
+    expect_in "$work/dist.log" "without these changes in the tree: M version_report/main.cpp ?? new-file.txt"
+    cmp "$work/clean.tar.gz" "$build/$tarball" || fail "the tarball with changes in the tree is not HEAD's"
+    cmp "$work/index" "$repo/.git/index" || fail "dist with ${gits[i]} wrote the index"
+
+    git -C "$repo" checkout -q -- version_report/main.cpp
+    rm "$repo/new-file.txt"
+  done
+  ;;
+*) fail "no test case $1" ;;
+esac
