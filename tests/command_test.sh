@@ -72,13 +72,20 @@ write-errors)
   # on Windows too, where the message ends in CR LF like every line.
   end=
   [[ $tool == *.exe ]] && end=$'\r'
+  # `cmake -E env`, which an emulator may start with, puts /dev/null in place
+  # of a closed standard output; env(1) sets the same variables and leaves it
+  # closed.
+  run_closed=("${run[@]}")
+  if ((${#run[@]} > 3)) && [[ ${run[1]} == -E && ${run[2]} == env ]]; then
+    run_closed=(env "${run[@]:3}")
+  fi
   for target in full closed; do
     status=0
     if [[ $target == full ]]; then
       "${run[@]}" >/dev/full 2>"$work/stderr" || status=$?
       reason="No space left on device"
     else
-      "${run[@]}" >&- 2>"$work/stderr" || status=$?
+      "${run_closed[@]}" >&- 2>"$work/stderr" || status=$?
       reason="Bad file descriptor"
     fi
     expect_eq "status with stdout $target" 1 "$status"
