@@ -9,8 +9,12 @@ case_name=$1
 # The tarball is made by the dist target of a throw-away repository holding
 # this checkout's files as they are now, committed or not. A tree that is no
 # checkout, such as the unpacked tarball itself, has nothing to make it of.
+# Git is told to trust the checkout: in CI it may belong to another user.
 top=$(cd "$source_dir" && pwd -P)
-if [[ $(GIT_CEILING_DIRECTORIES=${top%/*} git -C "$top" rev-parse --show-toplevel 2>/dev/null) != "$top" ]]; then
+source_git() {
+  GIT_CEILING_DIRECTORIES=${top%/*} git -c safe.directory="$top" -C "$top" "$@"
+}
+if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]]; then
   echo "skipped: $source_dir is no Git checkout of the project (a release tarball?), so there is" \
     "no tarball to make"
   exit 77
@@ -30,7 +34,7 @@ fi
 
 repo=$work/repo
 mkdir -p "$repo"
-git -C "$top" ls-files -z -co --exclude-standard |
+source_git ls-files -z -co --exclude-standard |
   while IFS= read -r -d '' file; do [[ -e $top/$file ]] && printf '%s\0' "$file"; done |
   (cd "$top" && tar --null -T - -cf -) | tar -xf - -C "$repo"
 git -C "$repo" init -q
