@@ -16,11 +16,15 @@ export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
 export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 
-# copy_project <dir>: the files that a build of the tool needs, without Git data.
+# copy_project <dir>: the files that a build of the tool needs, without Git
+# data. The archive stamp gets its placeholders, as in a checkout, even when
+# the tests run in an unpacked tarball whose stamp is filled in: a copy is
+# stamped from its own repository.
 copy_project() {
   mkdir -p "$1"
-  (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes build_info cmake \
-    version_report "$1/")
+  (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes README.md build_info \
+    cmake version_report "$1/")
+  printf '%s\n' '$Format:%H$' '$Format:%ct$' >"$1/build_info/archive-revision"
 }
 
 # commit <repo> <committer date> [author date]: commits everything in <repo>.

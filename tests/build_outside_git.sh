@@ -107,19 +107,57 @@ packager-values)
   ;;
 reproducible)
   # One commit built twice, from other source and build paths, at another
-  # time, in another locale and time zone: the same bytes.
-  git clone -q "$repo" "$work/a-much-longer-source-path"
-  configure "$repo" "$work/one"
-  build "$work/one"
-  sleep 1
-  LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati configure "$work/a-much-longer-source-path" "$work/build/two"
-  LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati build "$work/build/two"
-  cmp "$work/one/version_report/tovaro-quil-version" "$work/build/two/version_report/tovaro-quil-version" ||
-    fail "two builds of one commit differ"
+  # time, in another locale and time zone: the same bytes, naming no path of
+  # either build. Also with debug information, and with Debian's build flags
+  # taken in the source tree as Debian does (their own file prefix map then
+  # covers the source tree, not a build tree outside it).
+  unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+  other_src=$work/a-much-longer-source-path
+  git clone -q "$repo" "$other_src"
+  # <build type>|<where the compiler and linker flags come from>
+  table=("Release|" "RelWithDebInfo|" "None|dpkg-buildflags")
+  for row in "${table[@]}"; do
+    IFS='|' read -r type flags <<<"$row"
+    if [[ $flags == dpkg-buildflags ]] && ! command -v dpkg-buildflags >/dev/null; then
+      [[ ${CI:-} != true ]] || fail "dpkg-buildflags is missing (apt-get install dpkg-dev)"
+      echo "note: no dpkg-buildflags here (apt-get install dpkg-dev): [$row] left out"
+      continue
+    fi
+    one=$work/one-$type two=$work/build/second/two-$type
+    for src in "$repo" "$other_src"; do
+      (
+        out=$one
+        if [[ $src == "$other_src" ]]; then
+          sleep 1
+          export LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati
+          out=$two
+        fi
+        if [[ $flags == dpkg-buildflags ]]; then
+          cd "$src"
+          CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+          export CXXFLAGS LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+        fi
+        configure "$src" "$out" -D CMAKE_BUILD_TYPE=$type
+        build "$out"
+      )
+    done
+    program=version_report/tovaro-quil-version
+    cmp "$one/$program" "$two/$program" || fail "[$row]: two builds of one commit differ"
+    for tree in "$one" "$two"; do
+      ! grep -qaF "$work" "$tree/$program" ||
+        fail "[$row]: the program names a build path: $(grep -aoF "$work" "$tree/$program" | head -n 1)"
+    done
+  done
 
-  # Installing honours the prefix and DESTDIR and puts the tool there alone.
-  DESTDIR=$work/stage cmake --install "$work/one" --prefix /opt/tq >/dev/null
-  expect_eq "installed files" "$work/stage/opt/tq/bin/tovaro-quil-version" "$(find "$work/stage" -type f)"
+  # Installing honours the prefix and DESTDIR and puts there the tool, its
+  # manual page and the README; with TOVARO_QUIL_INSTALL off, nothing.
+  DESTDIR=$work/stage cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  expect_eq "installed files" "bin/tovaro-quil-version
+share/doc/tovaro-quil/README.md
+share/man/man1/tovaro-quil-version.1" "$(cd "$work/stage/opt/tq" && find . -type f -printf '%P\n' | sort)"
+  configure "$repo" "$work/one-Release" -D TOVARO_QUIL_INSTALL=OFF
+  DESTDIR=$work/stage-off cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  expect_eq "files installed with TOVARO_QUIL_INSTALL off" "" "$(find "$work/stage-off" -type f 2>/dev/null)"
   ;;
 *) fail "no test case $1" ;;
 esac

@@ -7,10 +7,14 @@ case_name=$1 source_dir=$2 tool=$3
 shift 3
 run=("$@" "$tool")
 
-# What the tool must print: the commit that the source tree is at, as Git
-# itself tells it, or the packager's values when the build was given them.
+# What the tool must print: the packager's values when the build was given
+# them, else the commit of a release tarball's filled-in archive stamp, else
+# the commit that the source tree is at, as Git itself tells it.
 expected() {
   local id=${TOVARO_QUIL_REVISION_ID:-} time=${TOVARO_QUIL_REVISION_TIME:-}
+  if [[ -z $id ]] && ! grep -q '[$]Format:' "$source_dir/build_info/archive-revision"; then
+    { read -r id && read -r time; } <"$source_dir/build_info/archive-revision"
+  fi
   if [[ -z $id ]]; then
     unset GIT_DIR GIT_WORK_TREE
     export GIT_CEILING_DIRECTORIES=${source_dir%/*}
@@ -64,18 +68,29 @@ stdin)
     fail "status $? with a terminal on stdin"
   ;;
 write-errors)
-  # A line that could not be written is a failure, with the system's reason.
+  # A line that could not be written is a failure, with the system's reason;
+  # on Windows too, where the message ends in CR LF like every line.
+  end=
+  [[ $tool == *.exe ]] && end=$'\r'
+  # `cmake -E env`, which an emulator may start with, puts /dev/null in place
+  # of a closed standard output; env(1) sets the same variables and leaves it
+  # closed.
+  run_closed=("${run[@]}")
+  if ((${#run[@]} > 3)) && [[ ${run[1]} == -E && ${run[2]} == env ]]; then
+    run_closed=(env "${run[@]:3}")
+  fi
   for target in full closed; do
     status=0
     if [[ $target == full ]]; then
       "${run[@]}" >/dev/full 2>"$work/stderr" || status=$?
       reason="No space left on device"
     else
-      "${run[@]}" >&- 2>"$work/stderr" || status=$?
+      "${run_closed[@]}" >&- 2>"$work/stderr" || status=$?
       reason="Bad file descriptor"
     fi
     expect_eq "status with stdout $target" 1 "$status"
-    expect_eq "message with stdout $target" "tovaro-quil-version: write error: $reason" "$(cat "$work/stderr")"
+    expect_eq "message with stdout $target" "tovaro-quil-version: write error: $reason$end" \
+      "$(cat "$work/stderr")"
   done
   ;;
 *) fail "no test case $case_name" ;;

@@ -1,0 +1,52 @@
+# The release archive that CPack makes of a build: its name, the files in it,
+# a stripped program that prints the build's commit, the commit's time on every
+# entry, and the same bytes when made again later in another time zone.
+#   package_test.sh <build dir> <TGZ|ZIP> <objdump> [emulator...]
+source "$(dirname "$0")/test_lib.sh"
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+build_dir=$1 generator=$2 objdump=$3
+shift 3
+emulator=("$@")
+
+# <generator>|<archive>|<files in it, below its top folder>
+table=(
+  "TGZ|tovaro-quil-2.1.15-Linux.tar.gz|bin/tovaro-quil-version share/doc/tovaro-quil/README.md share/man/man1/tovaro-quil-version.1"
+  "ZIP|tovaro-quil-2.1.15-win32.zip|README.md bin/tovaro-quil-version.exe"
+)
+for row in "${table[@]}"; do
+  IFS='|' read -r row_generator archive files <<<"$row"
+  [[ $row_generator == "$generator" ]] && break
+done
+[[ $row_generator == "$generator" ]] || fail "no expectations for generator $generator"
+top=${archive%.tar.gz}
+top=${top%.zip}
+
+# pack <dir>: runs cpack on the build into <dir>.
+pack() {
+  cpack --config "$build_dir/CPackConfig.cmake" -G "$generator" -B "$1" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+  [[ -f $1/$archive ]] || fail "cpack made no $archive: $(ls "$1")"
+}
+pack "$work/one"
+sleep 1
+TZ=Pacific/Kiritimati pack "$work/two"
+cmp "$work/one/$archive" "$work/two/$archive" || fail "two runs of cpack give different archives"
+
+mkdir "$work/x"
+(cd "$work/x" && cmake -E tar xf "$work/one/$archive")
+expect_eq "files in $archive" "$(tr ' ' '\n' <<<"$files" | sort)" \
+  "$(cd "$work/x/$top" && find . -type f -printf '%P\n' | sort)"
+cmp "$source_dir/README.md" "$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep README)" ||
+  fail "the README in the archive is not the project's"
+
+program=$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep bin/)
+"$objdump" -t "$program" | grep -qx 'no symbols' || fail "the program in $archive is not stripped"
+
+# The program says which commit it is; every entry (the top folder is none)
+# has that commit's time.
+date=$("${emulator[@]}" "$program" | tr -d '\r' | sed -n 's/^tovaro-quil Git date: //p')
+[[ -n $date ]] || fail "the program in $archive prints no date"
+while read -r mtime path; do
+  expect_eq "time of $path" "$date" "$(utc_date "$mtime")"
+done < <(find "$work/x/$top" -mindepth 1 -printf '%T@ %P\n' | sed 's/\.[0-9]* / /')

@@ -1,0 +1,129 @@
+# The release tarball of this checkout as packagers get it: the test suite
+# passes in a build of the unpacked tarball, and Debian builds a package of it
+# with that suite on.
+#   tarball_test.sh <suite|debian-package>
+source "$(dirname "$0")/test_lib.sh"
+source "$(dirname "$0")/build_lib.sh"
+
+case_name=$1
+# The tarball is made by the dist target of a throw-away repository holding
+# this checkout's files as they are now, committed or not. A tree that is no
+# checkout, such as the unpacked tarball itself, has nothing to make it of.
+# Git is told to trust the checkout: in CI it may belong to another user.
+top=$(cd "$source_dir" && pwd -P)
+source_git() {
+  GIT_CEILING_DIRECTORIES=${top%/*} git -c safe.directory="$top" -C "$top" "$@"
+}
+if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]]; then
+  echo "skipped: $source_dir is no Git checkout of the project (a release tarball?), so there is" \
+    "no tarball to make"
+  exit 77
+fi
+
+if [[ $case_name == debian-package ]]; then
+  missing=()
+  command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
+  command -v dh >/dev/null || missing+=(debhelper)
+  command -v lintian >/dev/null || missing+=(lintian)
+  if ((${#missing[@]} > 0)); then
+    [[ ${CI:-} != true ]] || fail "the Debian package test needs ${missing[*]}: run tests/install-deps.sh"
+    echo "skipped: the Debian package test needs ${missing[*]} (apt-get install ${missing[*]})"
+    exit 77
+  fi
+fi
+
+repo=$work/repo
+mkdir -p "$repo"
+source_git ls-files -z -co --exclude-standard |
+  while IFS= read -r -d '' file; do [[ -e $top/$file ]] && printf '%s\0' "$file"; done |
+  (cd "$top" && tar --null -T - -cf -) | tar -xf - -C "$repo"
+git -C "$repo" init -q
+commit "$repo" "2015-03-05T23:12:05-05:00"
+id=$(head_id "$repo")
+configure "$repo" "$work/dist-build"
+cmake --build "$work/dist-build" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
+tarball=$work/dist-build/tovaro-quil-2.1.15.tar.gz
+
+case $case_name in
+suite)
+  mkdir "$work/unpacked"
+  tar -xzf "$tarball" -C "$work/unpacked"
+  cmake -S "$work/unpacked/tovaro-quil-2.1.15" -B "$work/tarball-build" -G Ninja \
+    -D CMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
+  build "$work/tarball-build"
+  ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
+    fail "the tarball's suite fails: $(cat "$work/ctest.log")"
+  # Only the tests that need this checkout are skipped there.
+  skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" | sort)
+  expect_eq "tests skipped in the tarball" "tarball.debian-package
+tarball.suite" "$skipped"
+  grep -E 'tests passed' "$work/ctest.log"
+  ;;
+debian-package)
+  deb_dir=$work/deb
+  mkdir "$deb_dir"
+  cp "$tarball" "$deb_dir/tovaro-quil_2.1.15.orig.tar.gz"
+  tar -xzf "$deb_dir/tovaro-quil_2.1.15.orig.tar.gz" -C "$deb_dir"
+  pkg=$deb_dir/tovaro-quil-2.1.15
+  # The packaging is the distribution's, not the project's: a minimal one
+  # with placeholder metadata.
+  mkdir -p "$pkg/debian/source"
+  echo "3.0 (quilt)" >"$pkg/debian/source/format"
+  cat >"$pkg/debian/control" <<'EOF'
+Source: tovaro-quil
+Section: devel
+Priority: optional
+Maintainer: Test Packager <packager@example.com>
+Build-Depends: debhelper-compat (= 13), cmake, ninja-build, g++, git, man-db
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: tovaro-quil
+Architecture: any
+Depends: ${shlibs:Depends}, ${misc:Depends}
+Description: reports which build of tovaro-quil it is
+ tovaro-quil-version prints the package version, the abbreviated Git commit
+ id and the commit date that the build stamped in.
+EOF
+  cat >"$pkg/debian/changelog" <<'EOF'
+tovaro-quil (2.1.15-1) unstable; urgency=medium
+
+  * Package built by the project's test suite.
+
+ -- Test Packager <packager@example.com>  Thu, 05 Mar 2015 23:12:05 -0500
+EOF
+  cat >"$pkg/debian/copyright" <<'EOF'
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: tovaro-quil
+
+Files: *
+Copyright: 2015 The tovaro-quil developers
+License: placeholder
+ Placeholder of the test package.
+EOF
+  printf '%s\n' '#!/usr/bin/make -f' 'export DEB_BUILD_MAINT_OPTIONS = hardening=+all' '' '%:' \
+    $'\tdh $@ --buildsystem=cmake+ninja' >"$pkg/debian/rules"
+  chmod +x "$pkg/debian/rules"
+
+  # With the tests on: dh_auto_test runs the tarball's own suite.
+  (cd "$pkg" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+    >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
+  grep -E '^[0-9]+% tests passed' "$work/dpkg.log" || fail "dh_auto_test ran no tests"
+
+  deb=$deb_dir/tovaro-quil_2.1.15-1_$(dpkg --print-architecture).deb
+  dpkg-deb -c "$deb" >"$work/contents"
+  for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz; do
+    grep -qE " $path\$" "$work/contents" || fail "$deb lacks $path: $(cat "$work/contents")"
+  done
+  dpkg-deb -x "$deb" "$work/root"
+  want=$(expected_output "$id" "$first_date"; echo .)
+  expect_eq "output of the packaged program" "$want" "$("$work/root/usr/bin/tovaro-quil-version"; echo .)"
+
+  # lintian's errors and warnings, but for the one about the placeholder
+  # changelog above, which a real packaging replaces.
+  lintian --fail-on none "$deb_dir"/tovaro-quil_2.1.15-1_*.changes >"$work/lintian.log" 2>&1
+  problems=$(grep -E '^[EW]: ' "$work/lintian.log" | grep -vE ': initial-upload-closes-no-bugs( |$)' || true)
+  expect_eq "lintian's errors and warnings" "" "$problems"
+  ;;
+*) fail "no test case $case_name" ;;
+esac
