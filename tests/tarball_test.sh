@@ -53,8 +53,10 @@ suite)
   build "$work/tarball-build"
   ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
-  # Only the tests that need this checkout are skipped there.
-  skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" | sort)
+  # Only the tests that need this checkout are skipped there, and those of a
+  # ref store that the Git at hand cannot make.
+  skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
+    grep -v '\.reftable\.' | sort)
   expect_eq "tests skipped in the tarball" "tarball.debian-package
 tarball.suite" "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
