@@ -107,8 +107,11 @@ EOF
     $'\tdh $@ --buildsystem=cmake+ninja' >"$pkg/debian/rules"
   chmod +x "$pkg/debian/rules"
 
-  # With the tests on: dh_auto_test runs the tarball's own suite.
-  (cd "$pkg" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+  # With the tests on: dh_auto_test runs the tarball's own suite, in parallel
+  # (ctest runs one test at a time under Ninja otherwise) and with the system
+  # Git alone, as a packager's build does.
+  (cd "$pkg" && DEB_BUILD_OPTIONS="parallel=$(nproc)" CTEST_PARALLEL_LEVEL=$(nproc) \
+    TOVARO_QUIL_TEST_GITS= dpkg-buildpackage -us -uc -b) \
     >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
   grep -E '^[0-9]+% tests passed' "$work/dpkg.log" || fail "dh_auto_test ran no tests"
 
