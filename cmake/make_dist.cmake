@@ -28,10 +28,14 @@ endmacro()
 # ran (`gzip -cn`) before 2.38; -n leaves the name and time out of the header.
 # Other gzips (BSD, macOS, BusyBox) compress differently, so they are refused.
 find_program(gzip gzip)
-execute_process(COMMAND "${gzip}" --version OUTPUT_VARIABLE gzip_version ERROR_QUIET)
-if(NOT gzip_version MATCHES "^gzip 1\\.")
-  string(REGEX REPLACE "\n.*" "" gzip_version "${gzip_version}")
-  set(error "GNU gzip was not found: `${gzip} --version` says \"${gzip_version}\"")
+if(NOT gzip)
+  set(error "gzip was not found")
+else()
+  execute_process(COMMAND "${gzip}" --version OUTPUT_VARIABLE gzip_version ERROR_QUIET)
+  if(NOT gzip_version MATCHES "^gzip 1\\.")
+    string(REGEX REPLACE "\n.*" "" gzip_version "${gzip_version}")
+    set(error "`${gzip}` is no GNU gzip: its --version says \"${gzip_version}\"")
+  endif()
 endif()
 stop_on_error()
 

@@ -55,8 +55,8 @@ endfunction()
 # the repository's own and common Git directories (different in a linked
 # worktree). Git is used only when SOURCE_DIR is the top of its own work tree:
 # a tree unpacked inside some other repository must never be taken for that
-# repository's commit. When Git answered that HEAD has no commit yet, the
-# error says so and <no_commit_var> is set to TRUE.
+# repository's commit. When Git answered that HEAD names no commit, the error
+# says why and <no_commit_var> is set to TRUE: no earlier stamp can stand in.
 function(source_git_head id_var git_dir_var common_dir_var error_var)
   # --verify comes last: with no commit, the directories are still printed.
   source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify -q
@@ -74,7 +74,15 @@ function(source_git_head id_var git_dir_var common_dir_var error_var)
     return()
   endif()
   if(error)
-    set(${error_var} "HEAD has no commit yet in ${SOURCE_DIR}: commit first" PARENT_SCOPE)
+    # Git answered, and HEAD names no commit: on a branch with no commit yet
+    # (a fresh repository, an orphan branch), or in a damaged repository.
+    source_git(branch detached symbolic-ref -q HEAD)
+    source_git(ignored unborn show-ref --verify -q "${branch}")
+    if(NOT detached AND unborn)
+      set(${error_var} "HEAD has no commit yet in ${SOURCE_DIR}: commit first" PARENT_SCOPE)
+    else()
+      set(${error_var} "HEAD of ${SOURCE_DIR} names no commit that Git can read" PARENT_SCOPE)
+    endif()
     if(ARGC GREATER 4)
       set(${ARGV4} TRUE PARENT_SCOPE)
     endif()
@@ -119,8 +127,17 @@ function(source_git_watched_files files_var git_dir common_dir)
     # HEAD itself; for a branch, the folder that holds (or would hold) its
     # loose ref, whose time changes whenever a ref in it is written, added or
     # removed; and the packed refs.
-    list(APPEND files "${git_dir}/HEAD")
-    file(STRINGS "${git_dir}/HEAD" head LIMIT_COUNT 1)
+    if(IS_SYMLINK "${git_dir}/HEAD")
+      # A HEAD that is a symbolic link to its branch (core.preferSymlinkRefs):
+      # Ninja and Make see the branch's time through it, so the folder that
+      # holds the link shows when it is replaced.
+      file(READ_SYMLINK "${git_dir}/HEAD" head)
+      set(head "ref: ${head}")
+      list(APPEND files "${git_dir}")
+    else()
+      file(STRINGS "${git_dir}/HEAD" head LIMIT_COUNT 1)
+      list(APPEND files "${git_dir}/HEAD")
+    endif()
     if(head MATCHES "^ref: (.+)$")
       set(ref_dir "${common_dir}/${CMAKE_MATCH_1}")
       cmake_path(GET ref_dir PARENT_PATH ref_dir)

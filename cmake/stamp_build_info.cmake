@@ -105,7 +105,7 @@ if(NOT source STREQUAL old_source)
   file(WRITE "${OUTPUT}" "${source}")
   # Where times have whole seconds, an object compiled from the old text in
   # this same second would look up to date: touch the text once the clock has
-  # moved on.
+  # moved on. (Should it lie in the future, any object looks older anyway.)
   file_wait_past(newer "${OUTPUT}" "${OUTPUT}.clock")
   file(TOUCH "${OUTPUT}")
 endif()

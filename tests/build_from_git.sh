@@ -62,6 +62,8 @@ rebuilds)
     "git checkout -q -b topic && git commit -q --allow-empty -m topic"
     "git checkout -q main"
     "git update-ref refs/heads/main refs/heads/topic"
+    "git -c core.preferSymlinkRefs=true checkout -q -b symlinked HEAD~1"
+    "git -c core.preferSymlinkRefs=true checkout -q topic"
   )
   for move in "${moves[@]}"; do
     (cd "$repo" && eval "$move") || fail "[$move] failed"
@@ -193,6 +195,10 @@ own-repository)
   git -C "$repo" checkout -q --orphan nothing-yet
   ! build "$out" 2>/dev/null || fail "built an orphan branch"
   expect_in "$work/build.log" "HEAD has no commit yet"
+  # A HEAD that names a commit which is not there is no new repository.
+  printf '%040d\n' 1 >"$repo/.git/HEAD"
+  ! build "$out" 2>/dev/null || fail "built a HEAD whose commit is missing"
+  expect_in "$work/build.log" "names no commit that Git can read"
   ;;
 git-fails)
   # Without Git and without an earlier build the configure step stops and

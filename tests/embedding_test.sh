@@ -49,11 +49,19 @@ submodule)
   build "$out"
   expect_shows "$super/extern/tovaro-quil"
 
-  # A commit in the submodule shows up after a plain build.
+  expect_noop "$out"
+
+  # A commit in the submodule, and a checkout of another commit in it, show
+  # up after a plain build, and a build after that does nothing.
   echo "changed" >>"$super/extern/tovaro-quil/README.md"
   commit "$super/extern/tovaro-quil" "2024-01-02T03:04:05+09:00"
   build "$out"
   expect_shows "$super/extern/tovaro-quil"
+  expect_noop "$out"
+  git -C "$super/extern/tovaro-quil" checkout -q --detach HEAD~1
+  build "$out"
+  expect_shows "$super/extern/tovaro-quil"
+  expect_noop "$out"
   ;;
 fetchcontent)
   super_project "include(FetchContent)
