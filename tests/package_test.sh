@@ -44,9 +44,11 @@ program=$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep bin/)
 "$objdump" -t "$program" | grep -qx 'no symbols' || fail "the program in $archive is not stripped"
 
 # The program says which commit it is; every entry (the top folder is none)
-# has that commit's time.
+# has that commit's time, or the builder's SOURCE_DATE_EPOCH when there is one
+# (dpkg-buildpackage sets it from debian/changelog).
 date=$("${emulator[@]}" "$program" | tr -d '\r' | sed -n 's/^tovaro-quil Git date: //p')
 [[ -n $date ]] || fail "the program in $archive prints no date"
+[[ -z ${SOURCE_DATE_EPOCH:-} ]] || date=$(utc_date "$SOURCE_DATE_EPOCH")
 while read -r mtime path; do
   expect_eq "time of $path" "$date" "$(utc_date "$mtime")"
 done < <(find "$work/x/$top" -mindepth 1 -printf '%T@ %P\n' | sed 's/\.[0-9]* / /')
