@@ -8,6 +8,15 @@ function(file_time var path)
   set(${var} "${time}" PARENT_SCOPE)
 endfunction()
 
+# file_clock(<var> <probe>): the time that a file touched now gets, as the
+# build tools will compare it; <probe> is touched and removed for that.
+function(file_clock var probe)
+  file(TOUCH "${probe}")
+  file_time(now "${probe}")
+  file(REMOVE "${probe}")
+  set(${var} "${now}" PARENT_SCOPE)
+endfunction()
+
 # file_time_is_coarse(<var> <time>): whether <time> falls on a whole second,
 # as every time on a file system that keeps no fractions of a second does.
 function(file_time_is_coarse var time)
@@ -29,8 +38,7 @@ function(file_wait_past ok_var path probe)
   math(EXPR deadline "${deadline} + 2")
   set(ok TRUE)
   while(TRUE)
-    file(TOUCH "${probe}")
-    file_time(now "${probe}")
+    file_clock(now "${probe}")
     if(now VERSION_GREATER target)
       break()
     endif()
@@ -40,7 +48,6 @@ function(file_wait_past ok_var path probe)
       break()
     endif()
   endwhile()
-  file(REMOVE "${probe}")
   set(${ok_var} ${ok} PARENT_SCOPE)
 endfunction()
 

@@ -21,9 +21,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 
 if(STAMP)
   # What changes in Git from this moment on may be missed by this run.
-  file(TOUCH "${STAMP}.start")
-  file_time(started "${STAMP}.start")
-  file(REMOVE "${STAMP}.start")
+  file_clock(started "${STAMP}.clock")
 endif()
 
 # Which commit: the first of these that has it.

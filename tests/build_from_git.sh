@@ -12,7 +12,7 @@ source "$(dirname "$0")/build_lib.sh"
 ref_format=${TEST_REF_FORMAT:-files}
 init_options=()
 if [[ $ref_format != files ]]; then
-  git init -q --ref-format="$ref_format" "$work/probe" 2>/dev/null || {
+  git_makes --ref-format="$ref_format" || {
     echo "skipped: $(git --version) cannot make $ref_format repositories"
     exit 77
   }
@@ -176,7 +176,7 @@ own-repository)
   configure "$work/shallow" "$work/shallow-build"
   build "$work/shallow-build"
   expect_tool "$work/shallow-build" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
-  if git init -q --object-format=sha256 "$work/probe-sha256" 2>/dev/null; then
+  if git_makes --object-format=sha256; then
     new_repo "$work/sha256" --object-format=sha256
     configure "$work/sha256" "$work/sha256-build"
     build "$work/sha256-build"
@@ -222,7 +222,7 @@ git-fails)
   expect_in "$work/build.log" "Keeping the commit stamped by an earlier build"
 
   # A Git too old for the repository's ref store says so in a fresh build.
-  if ! git init -q --ref-format=reftable "$work/probe-reftable" 2>/dev/null; then
+  if ! git_makes --ref-format=reftable; then
     git clone -q "$repo" "$work/future"
     git -C "$work/future" config core.repositoryformatversion 1
     git -C "$work/future" config extensions.refstorage reftable

@@ -73,6 +73,18 @@ head_id() {
   git -C "$1" rev-parse HEAD
 }
 
+# git_makes <git init option>: whether this Git can make a repository so.
+git_makes() {
+  git init -q "$1" "$(mktemp -d -p "$work")" 2>/dev/null
+}
+
+# make_dist <repo> <build>: configures <build> for <repo> and makes the
+# release tarball there with the dist target.
+make_dist() {
+  configure "$1" "$2"
+  cmake --build "$2" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
+}
+
 # expect_head <source> <build>: a plain build makes the tool print the commit
 # that HEAD of <source> is at, as Git itself tells it, and a build after that
 # does nothing.

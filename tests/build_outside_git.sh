@@ -11,8 +11,7 @@ id=$(head_id "$repo")
 # unpack_dist <dir>: makes the release tarball of the fixture with the dist
 # target and unpacks it into <dir>.
 unpack_dist() {
-  configure "$repo" "$work/dist-build"
-  cmake --build "$work/dist-build" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
+  make_dist "$repo" "$work/dist-build"
   mkdir -p "$1"
   tar -xzf "$work/dist-build/tovaro-quil-2.1.15.tar.gz" -C "$1"
   [[ -d $1/tovaro-quil-2.1.15 ]] || fail "the tarball does not unpack into tovaro-quil-2.1.15/"

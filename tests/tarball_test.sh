@@ -43,8 +43,7 @@ source_git ls-files -z -co --exclude-standard |
 git -C "$repo" init -q
 commit "$repo" "2015-03-05T23:12:05-05:00"
 id=$(head_id "$repo")
-configure "$repo" "$work/dist-build"
-cmake --build "$work/dist-build" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
+make_dist "$repo" "$work/dist-build"
 tarball=$work/dist-build/tovaro-quil-2.1.15.tar.gz
 
 case $case_name in
