@@ -4,7 +4,7 @@
 # stamped with. ZIP entries keep their times as local time, so the time zone
 # is UTC for everyone.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  include("${CPACK_TOVARO_QUIL_REVISION_FILE}")
-  set(ENV{SOURCE_DATE_EPOCH} "${time}")
+  include("${CPACK_TOVARO_QUIL_REVISION_RECORD}")
+  set(ENV{SOURCE_DATE_EPOCH} "${tovaro_quil_revision_time}")
 endif()
 set(ENV{TZ} UTC)

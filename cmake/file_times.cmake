@@ -1,5 +1,5 @@
 # Modification times as Ninja and Make see them, for the stamping script: when
-# a file looks newer than another, and how to write a depfile that they read.
+# a file looks newer than another, and waiting for the clock to move on.
 # A time is "<seconds>.<microseconds>", compared with VERSION_LESS and friends.
 
 # file_time(<var> <path>): the time of <path>; empty when it does not exist.
@@ -27,41 +27,36 @@ function(file_time_is_coarse var time)
   endif()
 endfunction()
 
-# file_wait_past(<ok_var> <path> <probe>): returns once a file touched now,
-# <probe>, gets a later time than <path> has, so that whatever changes after
-# that looks newer than <path> even where times have coarse steps. Sets
-# <ok_var> to FALSE when that takes more than two seconds (<path> lies in the
-# future).
-function(file_wait_past ok_var path probe)
-  file_time(target "${path}")
-  string(TIMESTAMP deadline "%s" UTC)
+# file_system_seconds(<var>): the system clock in Unix seconds. string(TIMESTAMP)
+# gives SOURCE_DATE_EPOCH instead when that is set, as a builder such as dpkg
+# does, so it is set aside for the reading.
+function(file_system_seconds var)
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  unset(ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP now "%s" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # an empty value unsets it
+  set(${var} "${now}" PARENT_SCOPE)
+endfunction()
+
+# file_wait_past(<ok_var> <time> <probe>): returns once a file touched now,
+# <probe>, gets a later time than <time>, so that whatever is written after
+# that looks newer than <time> even where times have coarse steps. Gives up
+# after two seconds of the system clock and sets <ok_var> to FALSE: <time> then
+# lies in the future, or the file system's clock does not move.
+function(file_wait_past ok_var time probe)
+  file_system_seconds(deadline)
   math(EXPR deadline "${deadline} + 2")
   set(ok TRUE)
   while(TRUE)
     file_clock(now "${probe}")
-    if(now VERSION_GREATER target)
+    if(now VERSION_GREATER time)
       break()
     endif()
-    string(TIMESTAMP clock "%s" UTC)
+    file_system_seconds(clock)
     if(clock GREATER deadline)
       set(ok FALSE)
       break()
     endif()
   endwhile()
   set(${ok_var} ${ok} PARENT_SCOPE)
-endfunction()
-
-# file_write_depfile(<depfile> <target> <dependencies>...)
-# Writes "<target>: <dependencies>..." as the compilers write it, so that
-# Ninja and CMake's Makefiles read back every path, blanks and all.
-function(file_write_depfile depfile target)
-  set(escaped "")
-  foreach(path IN ITEMS "${target}" LISTS ARGN)
-    string(REPLACE "$" "$$" path "${path}")
-    string(REGEX REPLACE "([ #])" "\\\\\\1" path "${path}")
-    list(APPEND escaped "${path}")
-  endforeach()
-  list(POP_FRONT escaped target)
-  list(JOIN escaped " " dependencies)
-  file(WRITE "${depfile}" "${target}: ${dependencies}\n")
 endfunction()

@@ -50,14 +50,17 @@ function(source_git out_var error_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# source_git_head(<id_var> <git_dir_var> <common_dir_var> <error_var> [<no_commit_var>])
-# Sets <id_var> to the full object name of HEAD's commit, and the two others to
-# the repository's own and common Git directories (different in a linked
-# worktree). Git is used only when SOURCE_DIR is the top of its own work tree:
-# a tree unpacked inside some other repository must never be taken for that
-# repository's commit. When Git answered that HEAD names no commit, the error
-# says why and <no_commit_var> is set to TRUE: no earlier stamp can stand in.
-function(source_git_head id_var git_dir_var common_dir_var error_var)
+# source_git_head(<status_var> <id_var> <git_dir_var> <common_dir_var> <error_var>)
+# Sets <status_var> to "ok" and <id_var> to the full object name of HEAD's
+# commit, and the two others to the repository's own and common Git
+# directories (different in a linked worktree). Git is used only when
+# SOURCE_DIR is the top of its own work tree: a tree unpacked inside some other
+# repository must never be taken for that repository's commit. The status is
+# "no-commit" when Git answered that HEAD names no commit, so that no earlier
+# stamp can stand in, and "failed" when Git could not answer; <error_var> then
+# says why.
+function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
+  set(${status_var} failed PARENT_SCOPE)
   # --verify comes last: with no commit, the directories are still printed.
   source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify -q
              "HEAD^{commit}")
@@ -83,15 +86,14 @@ function(source_git_head id_var git_dir_var common_dir_var error_var)
     else()
       set(${error_var} "HEAD of ${SOURCE_DIR} names no commit that Git can read" PARENT_SCOPE)
     endif()
-    if(ARGC GREATER 4)
-      set(${ARGV4} TRUE PARENT_SCOPE)
-    endif()
+    set(${status_var} no-commit PARENT_SCOPE)
     return()
   endif()
   list(GET out 1 git_dir)
   list(GET out 2 common_dir)
   cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
   list(GET out 3 id)
+  set(${status_var} ok PARENT_SCOPE)
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
   set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
