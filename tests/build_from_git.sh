@@ -36,6 +36,7 @@ rebuilds)
   export LC_ALL=$lang TZ=Asia/Tokyo
 
   configure "$repo" "$out"
+  expect_configured "$(head_id "$repo")" "$first_date" Git
   build "$out"
   expect_tool "$out" "$(head_id "$repo")" "$first_date"
   expect_noop "$out"
@@ -215,6 +216,7 @@ git-fails)
   build "$out"
   configure "$repo" "$out" -D GIT_EXECUTABLE=/nonexistent/git
   expect_in "$work/configure.log" "Keeping the commit stamped by an earlier build"
+  expect_configured "$(head_id "$repo")" "$first_date" "an earlier build"
   build "$out"
   expect_in "$work/build.log" "Keeping the commit stamped by an earlier build"
   expect_tool "$out" "$(head_id "$repo")" "$first_date"

@@ -69,6 +69,12 @@ expect_tool() {
   expect_eq "output of $1" "$want" "$("$1/version_report/tovaro-quil-version"; echo .)"
 }
 
+# expect_configured <id> <date> <where from>: the configure step said what it
+# stamped, in one line.
+expect_configured() {
+  expect_in "$work/configure.log" "-- tovaro-quil 2.1.15, commit ${1:0:8} of $2 (from $3)"
+}
+
 head_id() {
   git -C "$1" rev-parse HEAD
 }

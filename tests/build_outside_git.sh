@@ -21,6 +21,7 @@ unpack_dist() {
 # tool prints the fixture's commit and that a build after that does nothing.
 expect_builds() {
   configure "$1" "$2"
+  expect_configured "$id" "$first_date" build_info/archive-revision
   build "$2"
   expect_tool "$2" "$id" "$first_date"
   expect_noop "$2"
@@ -91,6 +92,7 @@ packager-values)
     else
       configure "$work/tree" "$work/values-build" -D "TOVARO_QUIL_REVISION_ID=$given_id" \
         -D "TOVARO_QUIL_REVISION_TIME=$given_time"
+      expect_configured "${given_id,,}" "$want" "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME"
       build "$work/values-build"
       lower=${given_id,,}
       expect_tool "$work/values-build" "$lower" "$want"
