@@ -223,6 +223,14 @@ git-fails)
   build "$out"
   expect_in "$work/build.log" "Keeping the commit stamped by an earlier build"
 
+  # A record of the earlier build that holds no commit (left empty by an older
+  # version on a full disk, or damaged) cannot stand in: the build stops.
+  for record in "" 'set(tovaro_quil_revision_id "")'; do
+    printf '%s\n' "$record" >"$out/build_info/revision.cmake"
+    ! build "$out" 2>/dev/null || fail "built from the record [$record]"
+    expect_in "$work/build.log" "No earlier build can stand in"
+  done
+
   # A Git too old for the repository's ref store says so in a fresh build.
   if ! git_makes --ref-format=reftable; then
     git clone -q "$repo" "$work/future"
