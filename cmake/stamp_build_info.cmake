@@ -8,8 +8,13 @@
 #         [-D PACKAGER_ID=<id> -D PACKAGER_TIME=<seconds>]
 #         -D TEMPLATE=<build_info.cpp.in> -D OUTPUT=<build_info.cpp>
 #         -D REVISION_FILE=<what the last good stamp found>
+#         [-D RESOURCE_TEMPLATE=<in> -D RESOURCE_OUTPUT=<out>]
 #         [-D STAMP=<file touched on each run> -D DEPFILE=<its dependencies>]
 #         -P stamp_build_info.cmake
+#
+# With RESOURCE_OUTPUT, the same values also go into a second text, made from
+# RESOURCE_TEMPLATE: @VERSION_TEXT@, @REVISION_ID@ (8 lower-case hex digits)
+# and @REVISION_DATE@ (24 characters) are filled in.
 #
 # With STAMP, the build reruns the script only when one of the files named in
 # DEPFILE changes: the Git files that say which commit HEAD is. A build with
@@ -85,6 +90,26 @@ else()
       "-D TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
 endif()
 
+# write_changed(<path> <text>): writes <text> to <path> unless <path> holds it
+# already, through a file beside it that is renamed into place, so that no
+# compiler ever reads half of it.
+function(write_changed path text)
+  set(old_text "")
+  if(EXISTS "${path}")
+    file(READ "${path}" old_text)
+  endif()
+  if(NOT text STREQUAL old_text)
+    file(WRITE "${path}.tmp" "${text}")
+    file(RENAME "${path}.tmp" "${path}")
+    # Where times have whole seconds, an object compiled from the old text in
+    # this same second would look up to date: touch the text once the clock
+    # has moved on. (Should it lie in the future, any object looks older
+    # anyway.)
+    file_wait_past(newer "${path}" "${path}.clock")
+    file(TOUCH "${path}")
+  endif()
+endfunction()
+
 # Writing the source.
 string(SUBSTRING "${id}" 0 8 BUILD_INFO_REVISION_ID)
 string(TOLOWER "${BUILD_INFO_REVISION_ID}" BUILD_INFO_REVISION_ID)
@@ -95,17 +120,14 @@ string(TIMESTAMP BUILD_INFO_REVISION_DATE "%a %b %d %H:%M:%S %Y" UTC)
 set(BUILD_INFO_VERSION "${VERSION}")
 file(READ "${TEMPLATE}" template)
 string(CONFIGURE "${template}" source @ONLY)
-set(old_source "")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old_source)
-endif()
-if(NOT source STREQUAL old_source)
-  file(WRITE "${OUTPUT}" "${source}")
-  # Where times have whole seconds, an object compiled from the old text in
-  # this same second would look up to date: touch the text once the clock has
-  # moved on. (Should it lie in the future, any object looks older anyway.)
-  file_wait_past(newer "${OUTPUT}" "${OUTPUT}.clock")
-  file(TOUCH "${OUTPUT}")
+write_changed("${OUTPUT}" "${source}")
+if(RESOURCE_OUTPUT)
+  set(VERSION_TEXT "${BUILD_INFO_VERSION}")
+  set(REVISION_ID "${BUILD_INFO_REVISION_ID}")
+  set(REVISION_DATE "${BUILD_INFO_REVISION_DATE}")
+  file(READ "${RESOURCE_TEMPLATE}" template)
+  string(CONFIGURE "${template}" resource @ONLY)
+  write_changed("${RESOURCE_OUTPUT}" "${resource}")
 endif()
 
 # Which files to watch: the build reruns this script when one of them is newer
