@@ -17,6 +17,10 @@ if ((${#missing[@]} > 0)); then
   exit 77
 fi
 
+# Flags that a builder gives the compilers of this machine, as
+# dpkg-buildpackage does, are not for the cross compiler.
+unset CPPFLAGS CFLAGS CXXFLAGS LDFLAGS RCFLAGS
+
 repo="$work/my repo"
 out="$work/build dir"
 new_repo "$repo"
