@@ -9,8 +9,12 @@
 #         [-D TOVARO_QUIL_REVISION_ID=<id> -D TOVARO_QUIL_REVISION_TIME=<seconds>]
 #         -D TEMPLATE=<build_info.cpp.in> -D OUTPUT=<build_info.cpp>
 #         -D RECORD=<revision.cmake: what the last good stamp found>
+#         [-D RESOURCE_TEMPLATE=<in> -D RESOURCE_OUTPUT=<out>]
 #         [-D MARKER=<marker> -D DEPFILE=<its depfile> -D OBJECTS=<made from OUTPUT>]
 #         -P stamp_build_info.cmake
+#
+# RESOURCE_TEMPLATE, when given, is configured into RESOURCE_OUTPUT with the
+# same values: the Windows version resource names the commit too.
 #
 # With MARKER, the build reruns the script only when one of the files named in
 # DEPFILE changes: the Git files that say which commit HEAD is. A build with
@@ -118,9 +122,11 @@ function(stamp_earlier_revision id_var time_var git_error)
   set(${time_var} "${tovaro_quil_revision_time}" PARENT_SCOPE)
 endfunction()
 
-# stamp_write_source(<id> <time>): configures TEMPLATE into OUTPUT with the
-# three values that build_info hands out, and keeps the revision in RECORD.
-# Sets REVISION_ID and REVISION_DATE in the caller's scope.
+# stamp_write_source(<id> <time>): configures TEMPLATE into OUTPUT, and
+# RESOURCE_TEMPLATE into RESOURCE_OUTPUT, with the three values that
+# build_info hands out (@VERSION_TEXT@, @REVISION_ID@, @REVISION_DATE@), and
+# keeps the revision in RECORD. Sets REVISION_ID and REVISION_DATE in the
+# caller's scope.
 function(stamp_write_source id time)
   set(VERSION_TEXT "${VERSION}")
   string(SUBSTRING "${id}" 0 8 REVISION_ID)
@@ -136,6 +142,11 @@ function(stamp_write_source id time)
   file(READ "${TEMPLATE}" template)
   string(CONFIGURE "${template}" source @ONLY)
   file_update("${OUTPUT}" "${source}" NEWER DERIVED ${OBJECTS})
+  if(RESOURCE_OUTPUT)
+    file(READ "${RESOURCE_TEMPLATE}" template)
+    string(CONFIGURE "${template}" resource @ONLY)
+    file_update("${RESOURCE_OUTPUT}" "${resource}" NEWER)
+  endif()
   file_update("${RECORD}"
               "set(tovaro_quil_revision_id \"${id}\")\nset(tovaro_quil_revision_time \"${time}\")\n")
   set(REVISION_ID "${REVISION_ID}" PARENT_SCOPE)

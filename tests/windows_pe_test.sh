@@ -1,9 +1,10 @@
 # The Windows program as Windows sees it, read with the mingw binutils: a
 # 32-bit console program for Windows 6.0 that needs only system DLLs, with its
-# manifest and version resource.
-#   windows_pe_test.sh <exe> <objdump> <objcopy>
+# manifest and version resource, whose product version names a commit (the
+# one given, if any).
+#   windows_pe_test.sh <exe> <objdump> <objcopy> [commit id]
 source "$(dirname "$0")/test_lib.sh"
-exe=$1 objdump=$2 objcopy=$3
+exe=$1 objdump=$2 objcopy=$3 commit=${4:-}
 
 "$objdump" -p "$exe" >"$work/headers"
 # expect_header <line of objdump -p, as a regular expression>
@@ -35,3 +36,27 @@ for pair in FileVersion2.1.15 ProductVersion2.1.15 ProductNametovaro-quil \
   OriginalFilenametovaro-quil-version.exe; do
   [[ $manifest == *"$pair"* ]] || fail "the version resource lacks $pair"
 done
+
+# Read as UTF-16, every name and value of the version resource is a line of
+# its own, ended and padded with NULs; its value is the next line with text.
+iconv -c -f UTF-16LE -t UTF-8 <"$work/rsrc" >"$work/utf-8" || fail "$exe: .rsrc is no UTF-16"
+tr '\0' '\n' <"$work/utf-8" >"$work/strings"
+# version_string <name>: the value of that string.
+version_string() {
+  awk -v name="$1" 'found && length($0) { print; exit } $0 ~ name "$" { found = 1 }' "$work/strings"
+}
+expect_eq "FileVersion" 2.1.15 "$(version_string FileVersion)"
+product=$(version_string ProductVersion)
+if [[ -n $commit ]]; then
+  expect_eq "ProductVersion" "2.1.15+${commit:0:8}" "$product"
+else
+  [[ $product =~ ^2\.1\.15\+[0-9a-f]{8}$ ]] || fail "ProductVersion [$product] names no commit"
+fi
+
+# The numbers, after the signature 0xFEEF04BD and the structure's version:
+# FILEVERSION and PRODUCTVERSION, each as major << 16 | minor, then patch << 16
+# | build, in 32-bit words of little-endian order.
+offset=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$work/rsrc") || fail "no VS_FIXEDFILEINFO in $exe"
+read -r -a words < <(od -An -tu2 -j $((${offset%%:*} + 8)) -N 16 "$work/rsrc")
+expect_eq "FILEVERSION" 2.1.15.0 "${words[1]}.${words[0]}.${words[3]}.${words[2]}"
+expect_eq "PRODUCTVERSION" 2.1.15.0 "${words[5]}.${words[4]}.${words[7]}.${words[6]}"

@@ -1,0 +1,77 @@
+# The Windows program cross-built from a throw-away repository with real
+# CMake and Git: its version resource names the commit the build is stamped
+# with, after a plain build as after a new commit or new values, and a restamp
+# that finds the same values compiles nothing.
+#   build_for_windows.sh [generator]
+source "$(dirname "$0")/test_lib.sh"
+generator=${1:-Ninja}
+source "$(dirname "$0")/build_lib.sh"
+
+missing=()
+command -v i686-w64-mingw32-g++-win32 >/dev/null || command -v i686-w64-mingw32-g++ >/dev/null ||
+  missing+=(g++-mingw-w64-i686-win32)
+command -v i686-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64-i686)
+if ((${#missing[@]} > 0)); then
+  [[ ${CI:-} != true ]] || fail "the Windows build test needs ${missing[*]}: run tests/install-deps.sh"
+  echo "skipped: the Windows build test needs ${missing[*]} (apt-get install ${missing[*]})"
+  exit 77
+fi
+
+# Flags that a builder gives the compilers of this machine, as
+# dpkg-buildpackage does, are not for the cross compiler.
+unset CPPFLAGS CFLAGS CXXFLAGS LDFLAGS RCFLAGS
+
+repo="$work/my repo"
+out="$work/build dir"
+new_repo "$repo"
+configure "$repo" "$out" -D "CMAKE_TOOLCHAIN_FILE=$repo/cmake/toolchains/i686-w64-mingw32.cmake"
+# The cross binutils, as the build found them.
+objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$out/CMakeCache.txt")
+objcopy=$(sed -n 's/^CMAKE_OBJCOPY:FILEPATH=//p' "$out/CMakeCache.txt")
+exe=$out/version_report/tovaro-quil-version.exe
+
+# expect_resource <commit id>: the program as Windows sees it, with that
+# commit in its product version.
+expect_resource() {
+  bash "$source_dir/tests/windows_pe_test.sh" "$exe" "$objdump" "$objcopy" "$1" ||
+    fail "the program's resources after: $(cat "$work/build.log")"
+}
+
+# What the build has made or stamped, with modification times.
+made() {
+  find "$out" \( -name '*.obj' -o -name '*.res' -o -name tovaro-quil-version.exe -o -name build_info.cpp \
+    -o -name product_version.rc \) -type f -printf '%P %T@\n' | sort
+}
+
+build "$out"
+expect_resource "$(head_id "$repo")"
+expect_noop "$out"
+
+# A new commit and a plain build: the resource is stamped and compiled again;
+# main.cpp's object stays as it was.
+before=$(made)
+commit "$repo" "2024-01-02T03:04:05+09:00"
+build "$out"
+expect_resource "$(head_id "$repo")"
+expect_eq "main.cpp's object after a commit" "$(grep main <<<"$before")" "$(grep main <<<"$(made)")"
+expect_noop "$out"
+
+# HEAD moves to a new branch at the same commit: the build stamps again,
+# finds the same values and writes, compiles and links nothing.
+git -C "$repo" checkout -q -b same-commit
+before=$(made)
+build "$out"
+expect_in "$work/build.log" "Stamping the build information"
+expect_eq "what a restamp of the same commit made" "$before" "$(made)"
+expect_noop "$out"
+
+# The packager's values, given to a configured build, and a changed manifest.
+packaged=0123456789abcdef0123456789abcdef01234567
+configure "$repo" "$out" -D "TOVARO_QUIL_REVISION_ID=$packaged" -D TOVARO_QUIL_REVISION_TIME=1425564725
+build "$out"
+expect_resource "$packaged"
+sed -i 's|</assembly>|<!-- changed -->&|' "$repo/version_report/tovaro-quil-version.manifest"
+build "$out"
+"$objcopy" -O binary --only-section=.rsrc "$exe" "$work/rsrc"
+grep -qaF "<!-- changed -->" "$work/rsrc" || fail "the program's manifest is not the changed one"
+expect_noop "$out"
