@@ -1,5 +1,6 @@
 # Builds outside a Git checkout, with real `git archive`, tarballs and CMake
-# runs: release tarballs, packagers' values, and reproducible bytes.
+# runs: release tarballs, packagers' values, reproducible bytes, and what is
+# installed.
 #   build_outside_git.sh <case>
 source "$(dirname "$0")/test_lib.sh"
 source "$(dirname "$0")/build_lib.sh"
@@ -13,8 +14,8 @@ id=$(head_id "$repo")
 unpack_dist() {
   make_dist "$repo" "$work/dist-build"
   mkdir -p "$1"
-  tar -xzf "$work/dist-build/tovaro-quil-2.1.15.tar.gz" -C "$1"
-  [[ -d $1/tovaro-quil-2.1.15 ]] || fail "the tarball does not unpack into tovaro-quil-2.1.15/"
+  tar -xzf "$work/dist-build/tovaro-quil-$version.tar.gz" -C "$1"
+  [[ -d $1/tovaro-quil-$version ]] || fail "the tarball does not unpack into tovaro-quil-$version/"
 }
 
 # expect_builds <source> <build>: configures and builds, then checks that the
@@ -29,7 +30,7 @@ expect_builds() {
 case $1 in
 tarball)
   unpack_dist "$work/plain"
-  expect_builds "$work/plain/tovaro-quil-2.1.15" "$work/plain-build"
+  expect_builds "$work/plain/tovaro-quil-$version" "$work/plain-build"
 
   # Unpacked inside another repository, and made the first commit of a new
   # packaging repository: still the archive's commit, not the other one's.
@@ -37,22 +38,22 @@ tarball)
   git init -q "$other"
   unpack_dist "$other"
   commit "$other" "2020-06-06T06:06:06+00:00"
-  expect_builds "$other/tovaro-quil-2.1.15" "$work/nested-build"
+  expect_builds "$other/tovaro-quil-$version" "$work/nested-build"
 
-  packaging=$work/packaging/tovaro-quil-2.1.15
+  packaging=$work/packaging/tovaro-quil-$version
   unpack_dist "$work/packaging"
   git -C "$packaging" init -q
   commit "$packaging" "2021-07-07T07:07:07+00:00"
   expect_builds "$packaging" "$work/packaging-build"
 
   # A stamp that is filled in with anything but a commit stops the build.
-  printf '0123456789abcdef"; evil();\n1425564725\n' >"$work/plain/tovaro-quil-2.1.15/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
+  printf '0123456789abcdef"; evil();\n1425564725\n' >"$work/plain/tovaro-quil-$version/build_info/archive-revision"
+  ! configure "$work/plain/tovaro-quil-$version" "$work/bad-stamp-build" 2>/dev/null ||
     fail "configured with a bad archive stamp"
   expect_in "$work/configure.log" "build_info/archive-revision gives the commit id"
   # Megabytes of garbage are neither read nor quoted whole.
-  head -c 4000000 /dev/zero | tr '\0' 'x' >"$work/plain/tovaro-quil-2.1.15/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
+  head -c 4000000 /dev/zero | tr '\0' 'x' >"$work/plain/tovaro-quil-$version/build_info/archive-revision"
+  ! configure "$work/plain/tovaro-quil-$version" "$work/bad-stamp-build" 2>/dev/null ||
     fail "configured with a garbage archive stamp"
   expect_in "$work/configure.log" "gives the commit id 'xxxxxxxx"
   (($(wc -c <"$work/configure.log") < 4000)) || fail "the garbage went into the log"
@@ -115,11 +116,13 @@ reproducible)
   git clone -q "$repo" "$other_src"
   # <build type>|<where the compiler and linker flags come from>
   table=("Release|" "RelWithDebInfo|" "None|dpkg-buildflags")
+  # A row that cannot run here is left out, and the case then skipped.
+  left_out=
   for row in "${table[@]}"; do
     IFS='|' read -r type flags <<<"$row"
     if [[ $flags == dpkg-buildflags ]] && ! command -v dpkg-buildflags >/dev/null; then
       [[ ${CI:-} != true ]] || fail "dpkg-buildflags is missing (apt-get install dpkg-dev)"
-      echo "note: no dpkg-buildflags here (apt-get install dpkg-dev): [$row] left out"
+      left_out=$row
       continue
     fi
     one=$work/one-$type two=$work/build/second/two-$type
@@ -148,14 +151,19 @@ reproducible)
     done
   done
 
+  [[ -z $left_out ]] || skip "no dpkg-buildflags here (apt-get install dpkg-dev): [$left_out] left out"
+  ;;
+install)
   # Installing honours the prefix and DESTDIR and puts there the tool, its
   # manual page and the README; with TOVARO_QUIL_INSTALL off, nothing.
-  DESTDIR=$work/stage cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  configure "$repo" "$work/build"
+  build "$work/build"
+  DESTDIR=$work/stage cmake --install "$work/build" --prefix /opt/tq >/dev/null
   expect_eq "installed files" "bin/tovaro-quil-version
 share/doc/tovaro-quil/README.md
 share/man/man1/tovaro-quil-version.1" "$(cd "$work/stage/opt/tq" && find . -type f -printf '%P\n' | sort)"
-  configure "$repo" "$work/one-Release" -D TOVARO_QUIL_INSTALL=OFF
-  DESTDIR=$work/stage-off cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  configure "$repo" "$work/build" -D TOVARO_QUIL_INSTALL=OFF
+  DESTDIR=$work/stage-off cmake --install "$work/build" --prefix /opt/tq >/dev/null
   expect_eq "files installed with TOVARO_QUIL_INSTALL off" "" "$(find "$work/stage-off" -type f 2>/dev/null)"
   ;;
 *) fail "no test case $1" ;;

@@ -31,7 +31,7 @@ for text in 'level="asInvoker"' 'uiAccess="false"' '{e2011457-1546-43c5-a5fe-008
 done
 # The version strings are UTF-16: with the NULs dropped, name and value follow
 # each other.
-for pair in FileVersion2.1.15 ProductVersion2.1.15 ProductNametovaro-quil \
+for pair in FileVersion$version ProductVersion$version ProductNametovaro-quil \
   OriginalFilenametovaro-quil-version.exe; do
   [[ $manifest == *"$pair"* ]] || fail "the version resource lacks $pair"
 done
