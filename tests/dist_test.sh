@@ -156,5 +156,15 @@ gzip)
       fail "a tarball was left with [$fake]"
   done
   ;;
+package-source)
+  # CPack's package_source target would pack the source folder with the build
+  # trees inside it: it refuses, naming dist, and writes nothing.
+  configure "$repo" "$repo/build"
+  ! cmake --build "$repo/build" --target package_source >"$work/package.log" 2>&1 ||
+    fail "package_source passed: $(cat "$work/package.log")"
+  expect_in "$work/package.log" \
+    "package_source makes no release tarball; the dist target does: cmake --build \"$repo/build\" --target dist"
+  expect_eq "what package_source wrote" "" "$(find "$repo/build" -name "$name-Source*" -o -name _CPack_Packages)"
+  ;;
 *) fail "no test case $1" ;;
 esac
