@@ -109,10 +109,14 @@ EOF
 
   deb=$deb_dir/tovaro-quil_$version-1_$(dpkg --print-architecture).deb
   dpkg-deb -c "$deb" >"$work/contents"
-  for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz; do
+  # CHANGELOG.md is the upstream changelog that dh_installchangelogs finds.
+  for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz \
+    ./usr/share/doc/tovaro-quil/changelog.gz; do
     grep -qE " $path\$" "$work/contents" || fail "$deb lacks $path: $(cat "$work/contents")"
   done
   dpkg-deb -x "$deb" "$work/root"
+  gzip -dc "$work/root/usr/share/doc/tovaro-quil/changelog.gz" | cmp - "$top/CHANGELOG.md" ||
+    fail "the package's upstream changelog is not CHANGELOG.md"
   want=$(expected_output "$id" "$first_date"; echo .)
   expect_eq "output of the packaged program" "$want" "$("$work/root/usr/bin/tovaro-quil-version"; echo .)"
 
