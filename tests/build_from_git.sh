@@ -28,9 +28,7 @@ rebuilds)
   export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
   configure "$repo" "$out"
-  build "$out"
-  expect_tool "$out" "$(head_id "$repo")" "$first_date"
-  expect_noop "$out"
+  expect_stamped "$out" "$(head_id "$repo")" "$first_date"
 
   # A new commit is picked up by a plain build and costs one compile and one
   # link: main.cpp's object stays as it was.
@@ -200,31 +198,28 @@ own-repository)
   expect_tool "$work/replaced" "$(git -C "$repo" --no-replace-objects rev-parse HEAD)" \
     "Mon Jan 01 18:04:05 2024"
 
-  # A tree without Git data inside another repository is not that
-  # repository's commit: the configure step stops.
-  copy_project "$other/unpacked"
-  ! configure "$other/unpacked" "$work/nested" 2>/dev/null || fail "a nested tree was stamped"
-  expect_in "$work/configure.log" "Cannot tell which commit"
-
   # A shallow clone.
   git clone -q --depth 1 "file://$repo" "$work/shallow"
   configure "$work/shallow" "$work/shallow-build"
   build "$work/shallow-build"
   expect_tool "$work/shallow-build" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
 
-  # No commit at all: a fresh repository stops the configure step, and an
-  # orphan branch stops the build of a tree stamped before.
-  git init -q "$work/empty"
-  copy_project "$work/empty"
-  ! configure "$work/empty" "$work/empty-build" 2>/dev/null || fail "configured with no commit"
-  expect_in "$work/configure.log" "HEAD has no commit yet"
-  git -C "$repo" checkout -q --orphan nothing-yet
-  ! build "$out" 2>/dev/null || fail "built an orphan branch"
-  expect_in "$work/build.log" "HEAD has no commit yet"
-  # A HEAD that names a commit which is not there is no new repository.
-  printf '%040d\n' 1 >"$repo/.git/HEAD"
-  ! build "$out" 2>/dev/null || fail "built a HEAD whose commit is missing"
-  expect_in "$work/build.log" "names no commit that Git can read"
+  # No commit to name, each set up in turn: a tree without Git data inside
+  # another repository is not that repository's commit; a fresh repository
+  # has no commit yet, nor has an orphan branch in the tree stamped before;
+  # a HEAD that names a commit which is not there is no new repository.
+  # <setup>|<step that stops, with its arguments>|<what it says>
+  stops=(
+    "copy_project '$other/unpacked'|configure '$other/unpacked' '$work/nested'|Cannot tell which commit"
+    "git init -q '$work/empty' && copy_project '$work/empty'|configure '$work/empty' '$work/empty-build'|HEAD has no commit yet"
+    "git -C '$repo' checkout -q --orphan nothing-yet|build '$out'|HEAD has no commit yet"
+    "printf '%040d\\n' 1 >'$repo/.git/HEAD'|build '$out'|names no commit that Git can read"
+  )
+  for row in "${stops[@]}"; do
+    IFS='|' read -r setup step message <<<"$row"
+    eval "$setup" || fail "[$setup] failed"
+    eval "expect_stop '$message' $step"
+  done
   ;;
 sha256)
   # A repository of SHA-256 objects, whose names are 64 digits long.
@@ -238,9 +233,7 @@ sha256)
 git-fails)
   # Without Git and without an earlier build the configure step stops and
   # says how to go on.
-  ! configure "$repo" "$work/no-git" -D GIT_EXECUTABLE=/nonexistent/git 2>/dev/null ||
-    fail "configured without Git"
-  expect_in "$work/configure.log" "Cannot tell which commit"
+  expect_stop "Cannot tell which commit" configure "$repo" "$work/no-git" -D GIT_EXECUTABLE=/nonexistent/git
   expect_in "$work/configure.log" "TOVARO_QUIL_REVISION_ID"
 
   # After a good build, a Git that fails leaves the earlier values in place,
@@ -262,8 +255,7 @@ too-old)
   git clone -q "$repo" "$work/future"
   git -C "$work/future" config core.repositoryformatversion 1
   git -C "$work/future" config extensions.refstorage reftable
-  ! configure "$work/future" "$work/future-build" 2>/dev/null || fail "configured an unreadable repository"
-  expect_in "$work/configure.log" "refstorage"
+  expect_stop "refstorage" configure "$work/future" "$work/future-build"
   ;;
 foreign-owner)
   # Git refuses a tree that another user owns, as with a `sudo` install after

@@ -18,50 +18,42 @@ unpack_dist() {
   [[ -d $1/tovaro-quil-$version ]] || fail "the tarball does not unpack into tovaro-quil-$version/"
 }
 
-# expect_builds <source> <build>: configures and builds, then checks that the
-# tool prints the fixture's commit and that a build after that does nothing.
-expect_builds() {
-  configure "$1" "$2"
-  build "$2"
-  expect_tool "$2" "$id" "$first_date"
-  expect_noop "$2"
-}
-
 case $1 in
 tarball)
-  unpack_dist "$work/plain"
-  expect_builds "$work/plain/tovaro-quil-$version" "$work/plain-build"
+  # The tarball unpacked on its own, unpacked inside another repository, and
+  # made the first commit of a new packaging repository: the archive's
+  # commit every time, not the other one's.
+  # <folder it is unpacked into>|<repository made around the unpacked tree and
+  # committed to; empty: none>
+  table=(
+    "$work/plain|"
+    "$work/other|$work/other"
+    "$work/packaging|$work/packaging/tovaro-quil-$version"
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r folder around <<<"$row"
+    unpack_dist "$folder"
+    if [[ -n $around ]]; then
+      git init -q "$around"
+      commit "$around" "2020-06-06T06:06:06+00:00"
+    fi
+    configure "$folder/tovaro-quil-$version" "$folder-build"
+    expect_stamped "$folder-build" "$id" "$first_date"
+  done
 
-  # Unpacked inside another repository, and made the first commit of a new
-  # packaging repository: still the archive's commit, not the other one's.
-  other=$work/other
-  git init -q "$other"
-  unpack_dist "$other"
-  commit "$other" "2020-06-06T06:06:06+00:00"
-  expect_builds "$other/tovaro-quil-$version" "$work/nested-build"
-
-  packaging=$work/packaging/tovaro-quil-$version
-  unpack_dist "$work/packaging"
-  git -C "$packaging" init -q
-  commit "$packaging" "2021-07-07T07:07:07+00:00"
-  expect_builds "$packaging" "$work/packaging-build"
-
-  # A stamp that is filled in with anything but a commit stops the build.
-  printf '0123456789abcdef"; evil();\n1425564725\n' >"$work/plain/tovaro-quil-$version/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-$version" "$work/bad-stamp-build" 2>/dev/null ||
-    fail "configured with a bad archive stamp"
-  expect_in "$work/configure.log" "build_info/archive-revision gives the commit id"
-  # Megabytes of garbage are neither read nor quoted whole.
-  head -c 4000000 /dev/zero | tr '\0' 'x' >"$work/plain/tovaro-quil-$version/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-$version" "$work/bad-stamp-build" 2>/dev/null ||
-    fail "configured with a garbage archive stamp"
-  expect_in "$work/configure.log" "gives the commit id 'xxxxxxxx"
+  # An archive revision that is filled in with anything but a commit stops
+  # the build; megabytes of garbage are neither read nor quoted whole.
+  plain=$work/plain/tovaro-quil-$version
+  printf '0123456789abcdef"; evil();\n1425564725\n' >"$plain/build_info/archive-revision"
+  expect_stop "build_info/archive-revision gives the commit id" configure "$plain" "$work/bad-build"
+  head -c 4000000 /dev/zero | tr '\0' 'x' >"$plain/build_info/archive-revision"
+  expect_stop "gives the commit id 'xxxxxxxx" configure "$plain" "$work/bad-build"
   (($(wc -c <"$work/configure.log") < 4000)) || fail "the garbage went into the log"
 
   # A copy with no Git data and no values stops at configure, naming the ways out.
   copy_project "$work/bare"
-  ! configure "$work/bare" "$work/bare-build" 2>/dev/null || fail "configured with no source of values"
-  for way in "Git checkout" "git archive" TOVARO_QUIL_REVISION_ID TOVARO_QUIL_REVISION_TIME; do
+  expect_stop "Git checkout" configure "$work/bare" "$work/bare-build"
+  for way in "git archive" TOVARO_QUIL_REVISION_ID TOVARO_QUIL_REVISION_TIME; do
     expect_in "$work/configure.log" "$way"
   done
   ;;
@@ -85,17 +77,12 @@ packager-values)
   for row in "${table[@]}"; do
     IFS='|' read -r given_id given_time want <<<"$row"
     rm -rf "$work/values-build"
+    values=(-D "TOVARO_QUIL_REVISION_ID=$given_id" -D "TOVARO_QUIL_REVISION_TIME=$given_time")
     if [[ $want == stops:* ]]; then
-      ! configure "$work/tree" "$work/values-build" -D "TOVARO_QUIL_REVISION_ID=$given_id" \
-        -D "TOVARO_QUIL_REVISION_TIME=$given_time" 2>/dev/null || fail "configured with [$row]"
-      expect_in "$work/configure.log" "${want#stops: }"
+      expect_stop "${want#stops: }" configure "$work/tree" "$work/values-build" "${values[@]}"
     else
-      configure "$work/tree" "$work/values-build" -D "TOVARO_QUIL_REVISION_ID=$given_id" \
-        -D "TOVARO_QUIL_REVISION_TIME=$given_time"
-      build "$work/values-build"
-      lower=${given_id,,}
-      expect_tool "$work/values-build" "$lower" "$want"
-      expect_noop "$work/values-build"
+      configure "$work/tree" "$work/values-build" "${values[@]}"
+      expect_stamped "$work/values-build" "${given_id,,}" "$want"
     fi
   done
 
