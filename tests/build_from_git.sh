@@ -1,7 +1,8 @@
 # Builds of a throw-away repository holding a copy of the project, with real
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
-# move and without one, which repository and which commit object Git is asked
-# about, and what happens when Git fails.
+# move, after edits of the version and the template, and without any, on a
+# file system of whole-second times too, which repository and which commit
+# object Git is asked about, and what happens when Git fails.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -23,8 +24,8 @@ new_repo "$repo" "${init_options[@]}"
 
 case $1 in
 rebuilds)
-  # The builder's time zone must not show in the date (nor the locale: the
-  # locale case).
+  # The builder's time zone must not show in the date (the locale case tries
+  # another locale too).
   export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
   configure "$repo" "$out"

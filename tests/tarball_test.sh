@@ -46,9 +46,11 @@ suite)
   # Only the tests that need this checkout are skipped there, and those that
   # this machine may not allow: a ref store or an object format that the Git
   # at hand cannot make, a refusal that it does not make, root, a loop device,
-  # a locale.
+  # a locale or a tool that is missing (outside CI).
+  machine='\.reftable\.|^build\.(whole-seconds|sha256|too-old|foreign-owner)\.'
+  machine+='|^build\.(locale|reproducible)$|^format$|^version_report\.manual$'
   skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
-    grep -vE '\.reftable\.|^build\.(whole-seconds|sha256|too-old|foreign-owner)\.|^build\.locale$' | sort)
+    grep -vE "$machine" | sort)
   expect_eq "tests skipped in the tarball" "tarball.debian-package
 tarball.suite" "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
