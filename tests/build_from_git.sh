@@ -1,7 +1,8 @@
 # Builds of a throw-away repository holding a copy of the project, with real
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
-# move and without one, which repository and which commit object Git is asked
-# about, and what happens when Git fails.
+# move, after edits of the version and the template, and without any, on a
+# file system of whole-second times too, which repository and which commit
+# object Git is asked about, and what happens when Git fails.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -12,10 +13,7 @@ source "$(dirname "$0")/build_lib.sh"
 ref_format=${TEST_REF_FORMAT:-files}
 init_options=()
 if [[ $ref_format != files ]]; then
-  git_makes --ref-format="$ref_format" || {
-    echo "skipped: $(git --version) cannot make $ref_format repositories"
-    exit 77
-  }
+  git_makes --ref-format="$ref_format" || skip "$(git --version) cannot make $ref_format repositories"
   init_options=(--ref-format="$ref_format")
 fi
 
@@ -26,20 +24,13 @@ new_repo "$repo" "${init_options[@]}"
 
 case $1 in
 rebuilds)
-  # The builder's locale and time zone must not show in the date.
-  lang=C.UTF-8
-  if locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'; then
-    lang=de_DE.UTF-8
-  else
-    echo "note: no de_DE.UTF-8 locale here; the date is checked under $lang only"
-  fi
-  export LC_ALL=$lang TZ=Asia/Tokyo
+  # The builder's time zone must not show in the date (the locale case tries
+  # another locale too).
+  export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
   configure "$repo" "$out"
   expect_configured "$(head_id "$repo")" "$first_date" Git
-  build "$out"
-  expect_tool "$out" "$(head_id "$repo")" "$first_date"
-  expect_noop "$out"
+  expect_stamped "$out" "$(head_id "$repo")" "$first_date"
 
   # A new commit is picked up by a plain build and costs one compile and one
   # link: main.cpp's object stays as it was.
@@ -87,6 +78,51 @@ rebuilds)
   expect_head "$repo" "$out"
   expect_head "$wt" "$work/wt build"
   ;;
+locale)
+  # The builder's locale and time zone do not show in the date: English names
+  # and UTC, under German and Japan's time.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'; then
+    [[ ${CI:-} != true ]] || fail "no de_DE.UTF-8 locale: run tests/install-deps.sh"
+    skip "no de_DE.UTF-8 locale here (tests/install-deps.sh makes it)"
+  fi
+  export LC_ALL=de_DE.UTF-8 TZ=Asia/Tokyo
+  configure "$repo" "$out"
+  build "$out"
+  expect_tool "$out" "$(head_id "$repo")" "$first_date"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  build "$out"
+  expect_tool "$out" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
+  ;;
+edits)
+  # The version and the template are inputs of the stamp too: edited in a
+  # built tree, each is stamped in by a plain build (which runs the configure
+  # step again when CMakeLists.txt has changed) at the cost of one compile and
+  # one link, and a build after that does nothing. Nothing is committed, so
+  # HEAD stays where it was.
+  configure "$repo" "$out"
+  build "$out"
+  new_version=10.0.7
+  template_line="// An edited template."
+  # <edit in the tree>|<version that the tool prints after it>
+  edits=(
+    "sed -i 's/ VERSION $version\$/ VERSION $new_version/' CMakeLists.txt|$new_version"
+    "echo '$template_line' >>build_info/build_info.cpp.in|$new_version"
+  )
+  for row in "${edits[@]}"; do
+    IFS='|' read -r edit version <<<"$row"
+    before=$(build_outputs "$out") changes=$(git -C "$repo" diff)
+    (cd "$repo" && eval "$edit") || fail "[$edit] failed"
+    [[ $(git -C "$repo" diff) != "$changes" ]] || fail "[$edit] changed nothing"
+    build "$out"
+    after=$(build_outputs "$out")
+    expect_eq "main.cpp's object after [$edit]" "$(grep main <<<"$before")" "$(grep main <<<"$after")"
+    [[ $(grep build_info <<<"$before") != $(grep build_info <<<"$after") ]] ||
+      fail "build_info was not recompiled after [$edit]"
+    expect_tool "$out" "$(head_id "$repo")" "$first_date"
+    expect_noop "$out"
+  done
+  grep -qxF "$template_line" "$out/build_info/build_info.cpp" || fail "build_info.cpp is not of the edited template"
+  ;;
 timing)
   # A commit that lands while a build is stamping: a Git that commits once,
   # right after it has told which commit HEAD is.
@@ -108,20 +144,18 @@ EOF
   build "$out"
   [[ ! -e $work/commit-now ]] || fail "the wrapper never committed"
   expect_head "$repo" "$out"
-
+  ;;
+whole-seconds)
   # A build tree and a repository on a file system whose times have whole
-  # seconds, with commits and amends in the same second as the last build.
-  if [[ $(id -u) != 0 ]] || ! command -v mkfs.ext4 >/dev/null; then
-    echo "note: whole-second times need root and mkfs.ext4; not checked"
-    exit 0
-  fi
+  # seconds, with commits and amends in the same second as the last build:
+  # ext4 with 128-byte inodes, made in a file and mounted through a loop device.
+  [[ $(id -u) == 0 ]] || skip "mounting a file system with whole-second times needs root"
+  need e2fsprogs:mkfs.ext4
   truncate -s 64M "$work/coarse.img"
   mkfs.ext4 -q -I 128 "$work/coarse.img" 2>/dev/null
   mkdir "$work/coarse"
-  if ! mount -o loop "$work/coarse.img" "$work/coarse" 2>/dev/null; then
-    echo "note: no loop device to mount here; whole-second times not checked"
-    exit 0
-  fi
+  mount -o loop "$work/coarse.img" "$work/coarse" 2>"$work/mount.log" ||
+    skip "no loop device to mount a file system with whole-second times: $(cat "$work/mount.log")"
   trap 'umount "$work/coarse"; rm -rf "$work"' EXIT
   coarse_repo="$work/coarse/repo"
   new_repo "$coarse_repo" "${init_options[@]}"
@@ -166,47 +200,42 @@ own-repository)
   expect_tool "$work/replaced" "$(git -C "$repo" --no-replace-objects rev-parse HEAD)" \
     "Mon Jan 01 18:04:05 2024"
 
-  # A tree without Git data inside another repository is not that
-  # repository's commit: the configure step stops.
-  copy_project "$other/unpacked"
-  ! configure "$other/unpacked" "$work/nested" 2>/dev/null || fail "a nested tree was stamped"
-  expect_in "$work/configure.log" "Cannot tell which commit"
-
-  # A shallow clone, and a repository of SHA-256 objects.
+  # A shallow clone.
   git clone -q --depth 1 "file://$repo" "$work/shallow"
   configure "$work/shallow" "$work/shallow-build"
   build "$work/shallow-build"
   expect_tool "$work/shallow-build" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
-  if git_makes --object-format=sha256; then
-    new_repo "$work/sha256" --object-format=sha256
-    configure "$work/sha256" "$work/sha256-build"
-    build "$work/sha256-build"
-    expect_eq "length of a SHA-256 object name" 64 "$(head_id "$work/sha256" | tr -d '\n' | wc -c)"
-    expect_tool "$work/sha256-build" "$(head_id "$work/sha256")" "$first_date"
-  else
-    echo "note: $(git --version) makes no SHA-256 repositories; not checked"
-  fi
 
-  # No commit at all: a fresh repository stops the configure step, and an
-  # orphan branch stops the build of a tree stamped before.
-  git init -q "$work/empty"
-  copy_project "$work/empty"
-  ! configure "$work/empty" "$work/empty-build" 2>/dev/null || fail "configured with no commit"
-  expect_in "$work/configure.log" "HEAD has no commit yet"
-  git -C "$repo" checkout -q --orphan nothing-yet
-  ! build "$out" 2>/dev/null || fail "built an orphan branch"
-  expect_in "$work/build.log" "HEAD has no commit yet"
-  # A HEAD that names a commit which is not there is no new repository.
-  printf '%040d\n' 1 >"$repo/.git/HEAD"
-  ! build "$out" 2>/dev/null || fail "built a HEAD whose commit is missing"
-  expect_in "$work/build.log" "names no commit that Git can read"
+  # No commit to name, each set up in turn: a tree without Git data inside
+  # another repository is not that repository's commit; a fresh repository
+  # has no commit yet, nor has an orphan branch in the tree stamped before;
+  # a HEAD that names a commit which is not there is no new repository.
+  # <setup>|<step that stops, with its arguments>|<what it says>
+  stops=(
+    "copy_project '$other/unpacked'|configure '$other/unpacked' '$work/nested'|Cannot tell which commit"
+    "git init -q '$work/empty' && copy_project '$work/empty'|configure '$work/empty' '$work/empty-build'|HEAD has no commit yet"
+    "git -C '$repo' checkout -q --orphan nothing-yet|build '$out'|HEAD has no commit yet"
+    "printf '%040d\\n' 1 >'$repo/.git/HEAD'|build '$out'|names no commit that Git can read"
+  )
+  for row in "${stops[@]}"; do
+    IFS='|' read -r setup step message <<<"$row"
+    eval "$setup" || fail "[$setup] failed"
+    eval "expect_stop '$message' $step"
+  done
+  ;;
+sha256)
+  # A repository of SHA-256 objects, whose names are 64 digits long.
+  git_makes --object-format=sha256 || skip "$(git --version) makes no SHA-256 repositories"
+  new_repo "$work/sha256" --object-format=sha256
+  configure "$work/sha256" "$work/sha256-build"
+  build "$work/sha256-build"
+  expect_eq "length of a SHA-256 object name" 64 "$(head_id "$work/sha256" | tr -d '\n' | wc -c)"
+  expect_tool "$work/sha256-build" "$(head_id "$work/sha256")" "$first_date"
   ;;
 git-fails)
   # Without Git and without an earlier build the configure step stops and
   # says how to go on.
-  ! configure "$repo" "$work/no-git" -D GIT_EXECUTABLE=/nonexistent/git 2>/dev/null ||
-    fail "configured without Git"
-  expect_in "$work/configure.log" "Cannot tell which commit"
+  expect_stop "Cannot tell which commit" configure "$repo" "$work/no-git" -D GIT_EXECUTABLE=/nonexistent/git
   expect_in "$work/configure.log" "TOVARO_QUIL_REVISION_ID"
 
   # After a good build, a Git that fails leaves the earlier values in place,
@@ -227,34 +256,27 @@ git-fails)
   # version on a full disk, or damaged) cannot stand in: the build stops.
   for record in "" 'set(tovaro_quil_revision_id "")'; do
     printf '%s\n' "$record" >"$out/build_info/revision.cmake"
-    ! build "$out" 2>/dev/null || fail "built from the record [$record]"
-    expect_in "$work/build.log" "No earlier build can stand in"
+    expect_stop "No earlier build can stand in" build "$out"
   done
-
+  ;;
+too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
-  if ! git_makes --ref-format=reftable; then
-    git clone -q "$repo" "$work/future"
-    git -C "$work/future" config core.repositoryformatversion 1
-    git -C "$work/future" config extensions.refstorage reftable
-    ! configure "$work/future" "$work/future-build" 2>/dev/null || fail "configured an unreadable repository"
-    expect_in "$work/configure.log" "refstorage"
-  fi
-
+  ! git_makes --ref-format=reftable || skip "$(git --version) reads every ref store, reftable too"
+  git clone -q "$repo" "$work/future"
+  git -C "$work/future" config core.repositoryformatversion 1
+  git -C "$work/future" config extensions.refstorage reftable
+  expect_stop "refstorage" configure "$work/future" "$work/future-build"
+  ;;
+foreign-owner)
   # Git refuses a tree that another user owns, as with a `sudo` install after
-  # building as yourself and committing since.
-  if [[ $(id -u) != 0 ]]; then
-    echo "note: not root, so the test of a tree owned by another user is left out"
-    exit 0
-  fi
+  # building as yourself and committing since: the build keeps what it stamped.
+  [[ $(id -u) == 0 ]] || skip "giving the tree to another user needs root"
   configure "$repo" "$out"
   build "$out"
   stamped=$(head_id "$repo")
   commit "$repo" "2024-01-02T03:04:05+09:00"
   chown -R nobody "$repo"
-  if git -C "$repo" rev-parse HEAD >/dev/null 2>&1; then
-    echo "note: $(git --version) trusts trees of other users; that refusal is not checked"
-    exit 0
-  fi
+  ! git -C "$repo" rev-parse HEAD >/dev/null 2>&1 || skip "$(git --version) trusts trees of other users"
   build "$out"
   expect_in "$work/build.log" "dubious ownership"
   expect_tool "$out" "$stamped" "$first_date"

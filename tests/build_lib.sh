@@ -72,7 +72,7 @@ expect_tool() {
 # expect_configured <id> <date> <where from>: the configure step said what it
 # stamped, in one line.
 expect_configured() {
-  expect_in "$work/configure.log" "-- tovaro-quil 2.1.15, commit ${1:0:8} of $2 (from $3)"
+  expect_in "$work/configure.log" "-- tovaro-quil $version, commit ${1:0:8} of $2 (from $3)"
 }
 
 head_id() {
@@ -91,15 +91,20 @@ make_dist() {
   cmake --build "$2" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
 }
 
-# expect_head <source> <build>: a plain build makes the tool print the commit
-# that HEAD of <source> is at, as Git itself tells it, and a build after that
-# does nothing.
+# expect_stamped <build> <id> <date>: a plain build makes the tool print these
+# values, and a build after that does nothing.
+expect_stamped() {
+  build "$1"
+  expect_tool "$1" "$2" "$3"
+  expect_noop "$1"
+}
+
+# expect_head <source> <build>: expect_stamped with the commit that HEAD of
+# <source> is at, as Git itself tells it.
 expect_head() {
   local time
-  build "$2"
   time=$(git -C "$1" log -1 --format=%ct HEAD)
-  expect_tool "$2" "$(head_id "$1")" "$(utc_date "$time")"
-  expect_noop "$2"
+  expect_stamped "$2" "$(head_id "$1")" "$(utc_date "$time")"
 }
 
 # expect_noop <build>: a build with nothing changed starts no command at all
@@ -126,4 +131,13 @@ build_outputs() {
 # expect_in <file> <text>: the file says <text>, however its lines are wrapped.
 expect_in() {
   tr -s ' \n' '  ' <"$1" | grep -qF -- "$2" || fail "$1 does not say [$2]: $(cat "$1")"
+}
+
+# expect_stop <message> <configure|build> <arguments>: that step stops, and its
+# log says <message>.
+expect_stop() {
+  local message=$1 step=$2
+  shift 2
+  ! "$step" "$@" 2>/dev/null || fail "[$step $*] did not stop with [$message]"
+  expect_in "$work/$step.log" "$message"
 }

@@ -1,5 +1,6 @@
 # Builds outside a Git checkout, with real `git archive`, tarballs and CMake
-# runs: release tarballs, packagers' values, and reproducible bytes.
+# runs: release tarballs, packagers' values, reproducible bytes, and what is
+# installed.
 #   build_outside_git.sh <case>
 source "$(dirname "$0")/test_lib.sh"
 source "$(dirname "$0")/build_lib.sh"
@@ -13,55 +14,47 @@ id=$(head_id "$repo")
 unpack_dist() {
   make_dist "$repo" "$work/dist-build"
   mkdir -p "$1"
-  tar -xzf "$work/dist-build/tovaro-quil-2.1.15.tar.gz" -C "$1"
-  [[ -d $1/tovaro-quil-2.1.15 ]] || fail "the tarball does not unpack into tovaro-quil-2.1.15/"
-}
-
-# expect_builds <source> <build>: configures and builds, then checks that the
-# tool prints the fixture's commit and that a build after that does nothing.
-expect_builds() {
-  configure "$1" "$2"
-  expect_configured "$id" "$first_date" build_info/archive-revision
-  build "$2"
-  expect_tool "$2" "$id" "$first_date"
-  expect_noop "$2"
+  tar -xzf "$work/dist-build/tovaro-quil-$version.tar.gz" -C "$1"
+  [[ -d $1/tovaro-quil-$version ]] || fail "the tarball does not unpack into tovaro-quil-$version/"
 }
 
 case $1 in
 tarball)
-  unpack_dist "$work/plain"
-  expect_builds "$work/plain/tovaro-quil-2.1.15" "$work/plain-build"
+  # The tarball unpacked on its own, unpacked inside another repository, and
+  # made the first commit of a new packaging repository: the archive's
+  # commit every time, not the other one's.
+  # <folder it is unpacked into>|<repository made around the unpacked tree and
+  # committed to; empty: none>
+  table=(
+    "$work/plain|"
+    "$work/other|$work/other"
+    "$work/packaging|$work/packaging/tovaro-quil-$version"
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r folder around <<<"$row"
+    unpack_dist "$folder"
+    if [[ -n $around ]]; then
+      git init -q "$around"
+      commit "$around" "2020-06-06T06:06:06+00:00"
+    fi
+    configure "$folder/tovaro-quil-$version" "$folder-build"
+    expect_configured "$id" "$first_date" build_info/archive-revision
+    expect_stamped "$folder-build" "$id" "$first_date"
+  done
 
-  # Unpacked inside another repository, and made the first commit of a new
-  # packaging repository: still the archive's commit, not the other one's.
-  other=$work/other
-  git init -q "$other"
-  unpack_dist "$other"
-  commit "$other" "2020-06-06T06:06:06+00:00"
-  expect_builds "$other/tovaro-quil-2.1.15" "$work/nested-build"
-
-  packaging=$work/packaging/tovaro-quil-2.1.15
-  unpack_dist "$work/packaging"
-  git -C "$packaging" init -q
-  commit "$packaging" "2021-07-07T07:07:07+00:00"
-  expect_builds "$packaging" "$work/packaging-build"
-
-  # A stamp that is filled in with anything but a commit stops the build.
-  printf '0123456789abcdef"; evil();\n1425564725\n' >"$work/plain/tovaro-quil-2.1.15/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
-    fail "configured with a bad archive stamp"
-  expect_in "$work/configure.log" "build_info/archive-revision gives the commit id"
-  # Megabytes of garbage are neither read nor quoted whole.
-  head -c 4000000 /dev/zero | tr '\0' 'x' >"$work/plain/tovaro-quil-2.1.15/build_info/archive-revision"
-  ! configure "$work/plain/tovaro-quil-2.1.15" "$work/bad-stamp-build" 2>/dev/null ||
-    fail "configured with a garbage archive stamp"
-  expect_in "$work/configure.log" "gives the commit id 'xxxxxxxx"
+  # An archive revision that is filled in with anything but a commit stops
+  # the build; megabytes of garbage are neither read nor quoted whole.
+  plain=$work/plain/tovaro-quil-$version
+  printf '0123456789abcdef"; evil();\n1425564725\n' >"$plain/build_info/archive-revision"
+  expect_stop "build_info/archive-revision gives the commit id" configure "$plain" "$work/bad-build"
+  head -c 4000000 /dev/zero | tr '\0' 'x' >"$plain/build_info/archive-revision"
+  expect_stop "gives the commit id 'xxxxxxxx" configure "$plain" "$work/bad-build"
   (($(wc -c <"$work/configure.log") < 4000)) || fail "the garbage went into the log"
 
   # A copy with no Git data and no values stops at configure, naming the ways out.
   copy_project "$work/bare"
-  ! configure "$work/bare" "$work/bare-build" 2>/dev/null || fail "configured with no source of values"
-  for way in "Git checkout" "git archive" TOVARO_QUIL_REVISION_ID TOVARO_QUIL_REVISION_TIME; do
+  expect_stop "Git checkout" configure "$work/bare" "$work/bare-build"
+  for way in "git archive" TOVARO_QUIL_REVISION_ID TOVARO_QUIL_REVISION_TIME; do
     expect_in "$work/configure.log" "$way"
   done
   ;;
@@ -85,18 +78,13 @@ packager-values)
   for row in "${table[@]}"; do
     IFS='|' read -r given_id given_time want <<<"$row"
     rm -rf "$work/values-build"
+    values=(-D "TOVARO_QUIL_REVISION_ID=$given_id" -D "TOVARO_QUIL_REVISION_TIME=$given_time")
     if [[ $want == stops:* ]]; then
-      ! configure "$work/tree" "$work/values-build" -D "TOVARO_QUIL_REVISION_ID=$given_id" \
-        -D "TOVARO_QUIL_REVISION_TIME=$given_time" 2>/dev/null || fail "configured with [$row]"
-      expect_in "$work/configure.log" "${want#stops: }"
+      expect_stop "${want#stops: }" configure "$work/tree" "$work/values-build" "${values[@]}"
     else
-      configure "$work/tree" "$work/values-build" -D "TOVARO_QUIL_REVISION_ID=$given_id" \
-        -D "TOVARO_QUIL_REVISION_TIME=$given_time"
+      configure "$work/tree" "$work/values-build" "${values[@]}"
       expect_configured "${given_id,,}" "$want" "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME"
-      build "$work/values-build"
-      lower=${given_id,,}
-      expect_tool "$work/values-build" "$lower" "$want"
-      expect_noop "$work/values-build"
+      expect_stamped "$work/values-build" "${given_id,,}" "$want"
     fi
   done
 
@@ -117,11 +105,13 @@ reproducible)
   git clone -q "$repo" "$other_src"
   # <build type>|<where the compiler and linker flags come from>
   table=("Release|" "RelWithDebInfo|" "None|dpkg-buildflags")
+  # A row that cannot run here is left out, and the case then skipped.
+  left_out=
   for row in "${table[@]}"; do
     IFS='|' read -r type flags <<<"$row"
     if [[ $flags == dpkg-buildflags ]] && ! command -v dpkg-buildflags >/dev/null; then
       [[ ${CI:-} != true ]] || fail "dpkg-buildflags is missing (apt-get install dpkg-dev)"
-      echo "note: no dpkg-buildflags here (apt-get install dpkg-dev): [$row] left out"
+      left_out=$row
       continue
     fi
     one=$work/one-$type two=$work/build/second/two-$type
@@ -150,14 +140,19 @@ reproducible)
     done
   done
 
+  [[ -z $left_out ]] || skip "no dpkg-buildflags here (apt-get install dpkg-dev): [$left_out] left out"
+  ;;
+install)
   # Installing honours the prefix and DESTDIR and puts there the tool, its
   # manual page and the README; with TOVARO_QUIL_INSTALL off, nothing.
-  DESTDIR=$work/stage cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  configure "$repo" "$work/build"
+  build "$work/build"
+  DESTDIR=$work/stage cmake --install "$work/build" --prefix /opt/tq >/dev/null
   expect_eq "installed files" "bin/tovaro-quil-version
 share/doc/tovaro-quil/README.md
 share/man/man1/tovaro-quil-version.1" "$(cd "$work/stage/opt/tq" && find . -type f -printf '%P\n' | sort)"
-  configure "$repo" "$work/one-Release" -D TOVARO_QUIL_INSTALL=OFF
-  DESTDIR=$work/stage-off cmake --install "$work/one-Release" --prefix /opt/tq >/dev/null
+  configure "$repo" "$work/build" -D TOVARO_QUIL_INSTALL=OFF
+  DESTDIR=$work/stage-off cmake --install "$work/build" --prefix /opt/tq >/dev/null
   expect_eq "files installed with TOVARO_QUIL_INSTALL off" "" "$(find "$work/stage-off" -type f 2>/dev/null)"
   ;;
 *) fail "no test case $1" ;;

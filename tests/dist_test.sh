@@ -14,10 +14,7 @@ done
 
 repo=$work/repo
 new_repo "$repo"
-# The project's version, as project() gives it, so that a release's version
-# bump leaves this test alone; and two others.
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt")
-[[ -n $version ]] || fail "no version in $source_dir/CMakeLists.txt"
+# Two versions other than the project's.
 other=1000.0.0 older=0.0.1
 name=tovaro-quil-$version
 tarball=$name.tar.gz
@@ -128,6 +125,46 @@ changes)
     git -C "$repo" checkout -q -- version_report/main.cpp
     rm "$repo/new-file.txt"
   done
+  ;;
+gzip)
+  # Only GNU gzip gives the same bytes everywhere: dist refuses any other gzip
+  # that comes first on PATH, and a missing one, saying what it found, and
+  # leaves no tarball, not even one made before.
+  cmake=$(command -v cmake)
+  dist 0 || fail "dist: $(cat "$work/dist.log")"
+  mkdir "$work/no-gzip" "$work/other-gzip"
+  other_gzip=$work/other-gzip/gzip
+  # <what the gzip first on PATH does, as shell commands; none: no gzip>|<message>
+  table=(
+    "none|gzip was not found"
+    "echo 'FreeBSD gzip 20190107'|\`$other_gzip\` is no GNU gzip: its --version says \"FreeBSD gzip 20190107\""
+    "echo 'Apple gzip 403.100.6'|\`$other_gzip\` is no GNU gzip: its --version says \"Apple gzip 403.100.6\""
+    "echo \"gzip: unrecognized option '--version'\" >&2; exit 1|\`$other_gzip\` is no GNU gzip: its --version says \"\""
+  )
+  for row in "${table[@]}"; do
+    IFS='|' read -r fake want <<<"$row"
+    path=$work/no-gzip
+    if [[ $fake != none ]]; then
+      printf '#!/bin/sh\n%s\n' "$fake" >"$other_gzip"
+      chmod +x "$other_gzip"
+      path=$work/other-gzip
+    fi
+    ! PATH=$path "$cmake" --build "$work/build-0" --target dist >"$work/dist.log" 2>&1 ||
+      fail "dist passed with [$fake]"
+    expect_in "$work/dist.log" "Cannot make $tarball: $want"
+    [[ ! -e $work/build-0/$tarball && ! -e $work/build-0/$tarball.sha256 && ! -e $work/build-0/$name.tar ]] ||
+      fail "a tarball was left with [$fake]"
+  done
+  ;;
+package-source)
+  # CPack's package_source target would pack the source folder with the build
+  # trees inside it: it refuses, naming dist, and writes nothing.
+  configure "$repo" "$repo/build"
+  ! cmake --build "$repo/build" --target package_source >"$work/package.log" 2>&1 ||
+    fail "package_source passed: $(cat "$work/package.log")"
+  expect_in "$work/package.log" \
+    "package_source makes no release tarball; the dist target does: cmake --build \"$repo/build\" --target dist"
+  expect_eq "what package_source wrote" "" "$(find "$repo/build" -name "$name-Source*" -o -name _CPack_Packages)"
   ;;
 *) fail "no test case $1" ;;
 esac

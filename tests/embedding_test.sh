@@ -58,22 +58,21 @@ submodule)
   git -C "$super" -c protocol.file.allow=always submodule add -q "$upstream" extern/tovaro-quil
   commit "$super" "2020-06-06T06:06:06+00:00"
   configure "$super" "$out"
-  build "$out"
-  expect_shows "$super/extern/tovaro-quil"
-
-  expect_noop "$out"
-
-  # A commit in the submodule, and a checkout of another commit in it, show
-  # up after a plain build, and a build after that does nothing.
-  echo "changed" >>"$super/extern/tovaro-quil/README.md"
-  commit "$super/extern/tovaro-quil" "2024-01-02T03:04:05+09:00"
-  build "$out"
-  expect_shows "$super/extern/tovaro-quil"
-  expect_noop "$out"
-  git -C "$super/extern/tovaro-quil" checkout -q --detach HEAD~1
-  build "$out"
-  expect_shows "$super/extern/tovaro-quil"
-  expect_noop "$out"
+  # The submodule as added, after a commit in it, and after a checkout of
+  # another commit in it: a plain build shows its HEAD, and a build after that
+  # does nothing.
+  sub=$super/extern/tovaro-quil
+  moves=(
+    "true"
+    "echo changed >>README.md && commit . 2024-01-02T03:04:05+09:00"
+    "git checkout -q --detach HEAD~1"
+  )
+  for move in "${moves[@]}"; do
+    (cd "$sub" && eval "$move") || fail "[$move] failed"
+    build "$out"
+    expect_shows "$sub"
+    expect_noop "$out"
+  done
   ;;
 fetchcontent)
   super_project "include(FetchContent)

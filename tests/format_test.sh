@@ -2,11 +2,7 @@
 source "$(dirname "$0")/test_lib.sh"
 cd "$(dirname "$0")/.."
 
-if ! command -v clang-format >/dev/null; then
-  [[ ${CI:-} != true ]] || fail "clang-format is missing (apt-get install clang-format)"
-  echo "clang-format is missing (apt-get install clang-format): not checked"
-  exit 77
-fi
+need clang-format:clang-format
 find build_info version_report tests bench -name '*.cpp' -o -name '*.h' |
   xargs clang-format --dry-run --Werror
 clang-format --dry-run --Werror --assume-filename=build_info.cpp <build_info/build_info.cpp.in

@@ -1,14 +1,10 @@
 # The manual page: man(1) formats it without a warning, and it names the
 # project's version.
-#   man_page_test.sh <page> <version>
+#   man_page_test.sh <page>
 source "$(dirname "$0")/test_lib.sh"
-page=$1 version=$2
+page=$1
 
-if ! command -v man >/dev/null; then
-  [[ ${CI:-} != true ]] || fail "man is missing (apt-get install man-db)"
-  echo "man is missing (apt-get install man-db): not checked"
-  exit 77
-fi
+need man-db:man
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page" 2>"$work/warnings" ||
   fail "man failed: $(cat "$work/warnings")"
 expect_eq "warnings of man --warnings" "" "$(cat "$work/warnings")"

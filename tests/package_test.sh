@@ -11,8 +11,8 @@ emulator=("$@")
 
 # <generator>|<archive>|<files in it, below its top folder>
 table=(
-  "TGZ|tovaro-quil-2.1.15-Linux.tar.gz|bin/tovaro-quil-version share/doc/tovaro-quil/README.md share/man/man1/tovaro-quil-version.1"
-  "ZIP|tovaro-quil-2.1.15-win32.zip|README.md bin/tovaro-quil-version.exe"
+  "TGZ|tovaro-quil-$version-Linux.tar.gz|bin/tovaro-quil-version share/doc/tovaro-quil/README.md share/man/man1/tovaro-quil-version.1"
+  "ZIP|tovaro-quil-$version-win32.zip|README.md bin/tovaro-quil-version.exe"
 )
 for row in "${table[@]}"; do
   IFS='|' read -r row_generator archive files <<<"$row"

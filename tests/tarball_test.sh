@@ -18,22 +18,10 @@ source_git() {
 # has made a repository of it.
 if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]] ||
   ! grep -qF '$Format:' "$top/build_info/archive-revision"; then
-  echo "skipped: $source_dir is no Git checkout of the project (a release tarball?), so there is" \
-    "no tarball to make"
-  exit 77
+  skip "$source_dir is no Git checkout of the project (a release tarball?), so there is no tarball to make"
 fi
 
-if [[ $case_name == debian-package ]]; then
-  missing=()
-  command -v dpkg-buildpackage >/dev/null || missing+=(dpkg-dev)
-  command -v dh >/dev/null || missing+=(debhelper)
-  command -v lintian >/dev/null || missing+=(lintian)
-  if ((${#missing[@]} > 0)); then
-    [[ ${CI:-} != true ]] || fail "the Debian package test needs ${missing[*]}: run tests/install-deps.sh"
-    echo "skipped: the Debian package test needs ${missing[*]} (apt-get install ${missing[*]})"
-    exit 77
-  fi
-fi
+[[ $case_name != debian-package ]] || need dpkg-dev:dpkg-buildpackage debhelper:dh lintian:lintian
 
 repo=$work/repo
 mkdir -p "$repo"
@@ -44,21 +32,25 @@ git -C "$repo" init -q
 commit "$repo" "2015-03-05T23:12:05-05:00"
 id=$(head_id "$repo")
 make_dist "$repo" "$work/dist-build"
-tarball=$work/dist-build/tovaro-quil-2.1.15.tar.gz
+tarball=$work/dist-build/tovaro-quil-$version.tar.gz
 
 case $case_name in
 suite)
   mkdir "$work/unpacked"
   tar -xzf "$tarball" -C "$work/unpacked"
-  cmake -S "$work/unpacked/tovaro-quil-2.1.15" -B "$work/tarball-build" -G Ninja \
+  cmake -S "$work/unpacked/tovaro-quil-$version" -B "$work/tarball-build" -G Ninja \
     -D CMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
   build "$work/tarball-build"
   ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
-  # Only the tests that need this checkout are skipped there, and those of a
-  # ref store that the Git at hand cannot make.
+  # Only the tests that need this checkout are skipped there, and those that
+  # this machine may not allow: a ref store or an object format that the Git
+  # at hand cannot make, a refusal that it does not make, root, a loop device,
+  # a locale or a tool that is missing (outside CI).
+  machine='\.reftable\.|^build\.(whole-seconds|sha256|too-old|foreign-owner)\.'
+  machine+='|^build\.(locale|reproducible)$|^format$|^version_report\.manual$'
   skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
-    grep -v '\.reftable\.' | sort)
+    grep -vE "$machine" | sort)
   expect_eq "tests skipped in the tarball" "tarball.debian-package
 tarball.suite" "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
@@ -66,9 +58,9 @@ tarball.suite" "$skipped"
 debian-package)
   deb_dir=$work/deb
   mkdir "$deb_dir"
-  cp "$tarball" "$deb_dir/tovaro-quil_2.1.15.orig.tar.gz"
-  tar -xzf "$deb_dir/tovaro-quil_2.1.15.orig.tar.gz" -C "$deb_dir"
-  pkg=$deb_dir/tovaro-quil-2.1.15
+  cp "$tarball" "$deb_dir/tovaro-quil_$version.orig.tar.gz"
+  tar -xzf "$deb_dir/tovaro-quil_$version.orig.tar.gz" -C "$deb_dir"
+  pkg=$deb_dir/tovaro-quil-$version
   # The packaging is the distribution's, not the project's: a minimal one
   # with placeholder metadata.
   mkdir -p "$pkg/debian/source"
@@ -89,8 +81,8 @@ Description: reports which build of tovaro-quil it is
  tovaro-quil-version prints the package version, the abbreviated Git commit
  id and the commit date that the build stamped in.
 EOF
-  cat >"$pkg/debian/changelog" <<'EOF'
-tovaro-quil (2.1.15-1) unstable; urgency=medium
+  cat >"$pkg/debian/changelog" <<EOF
+tovaro-quil ($version-1) unstable; urgency=medium
 
   * Package built by the project's test suite.
 
@@ -117,18 +109,22 @@ EOF
     >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
   grep -E '^[0-9]+% tests passed' "$work/dpkg.log" || fail "dh_auto_test ran no tests"
 
-  deb=$deb_dir/tovaro-quil_2.1.15-1_$(dpkg --print-architecture).deb
+  deb=$deb_dir/tovaro-quil_$version-1_$(dpkg --print-architecture).deb
   dpkg-deb -c "$deb" >"$work/contents"
-  for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz; do
+  # CHANGELOG.md is the upstream changelog that dh_installchangelogs finds.
+  for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz \
+    ./usr/share/doc/tovaro-quil/changelog.gz; do
     grep -qE " $path\$" "$work/contents" || fail "$deb lacks $path: $(cat "$work/contents")"
   done
   dpkg-deb -x "$deb" "$work/root"
+  gzip -dc "$work/root/usr/share/doc/tovaro-quil/changelog.gz" | cmp - "$top/CHANGELOG.md" ||
+    fail "the package's upstream changelog is not CHANGELOG.md"
   want=$(expected_output "$id" "$first_date"; echo .)
   expect_eq "output of the packaged program" "$want" "$("$work/root/usr/bin/tovaro-quil-version"; echo .)"
 
   # lintian's errors and warnings, but for the one about the placeholder
   # changelog above, which a real packaging replaces.
-  lintian --fail-on none "$deb_dir"/tovaro-quil_2.1.15-1_*.changes >"$work/lintian.log" 2>&1
+  lintian --fail-on none "$deb_dir"/tovaro-quil_$version-1_*.changes >"$work/lintian.log" 2>&1
   problems=$(grep -E '^[EW]: ' "$work/lintian.log" | grep -vE ': initial-upload-closes-no-bugs( |$)' || true)
   expect_eq "lintian's errors and warnings" "" "$problems"
   ;;

@@ -9,6 +9,35 @@ fail() {
   exit 1
 }
 
+# The package version, as project() in the top-level CMakeLists.txt gives it:
+# tests/CMakeLists.txt passes it to every test, so that a version bump is that
+# one line; a test run by hand reads it there. A test may set it to another
+# version that it builds.
+version=${TOVARO_QUIL_VERSION:-$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' \
+  "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")}
+[[ -n $version ]] || fail "no version: run the tests with ctest, which passes project()'s version"
+
+# skip <reason>: this case cannot run here. ctest shows it as skipped, and
+# tests/run-all.sh lists it with the reason (on standard error, which $(...)
+# does not take).
+skip() {
+  printf 'skipped: %s\n' "$*" >&2
+  exit 77
+}
+
+# need <package>:<command>...: the case needs these commands. Without them it
+# fails in CI (CI=true), where tests/install-deps.sh has installed them, and is
+# skipped elsewhere.
+need() {
+  local pair missing=()
+  for pair in "$@"; do
+    command -v "${pair#*:}" >/dev/null || missing+=("${pair%%:*}")
+  done
+  ((${#missing[@]} == 0)) && return
+  [[ ${CI:-} != true ]] || fail "this needs ${missing[*]}: run tests/install-deps.sh"
+  skip "this needs ${missing[*]} (apt-get install ${missing[*]})"
+}
+
 # expect_eq <what> <expected> <actual>
 expect_eq() {
   [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"
@@ -20,10 +49,10 @@ utc_date() {
   LC_ALL=C date -u -d "@$1" '+%a %b %d %H:%M:%S %Y'
 }
 
-# expected_output <id> <date> [line end]: the tool's exact output.
+# expected_output <id> <date> [line end]: the tool's exact output, with $version.
 expected_output() {
   local end=${3:-$'\n'}
-  printf 'tovaro-quil version : 2.1.15%s' "$end"
+  printf 'tovaro-quil version : %s%s' "$version" "$end"
   printf 'tovaro-quil Git SHA1: %s%s' "${1:0:8}" "$end"
   printf 'tovaro-quil Git date: %s%s' "$2" "$end"
 }

@@ -32,7 +32,7 @@ for text in 'level="asInvoker"' 'uiAccess="false"' '{e2011457-1546-43c5-a5fe-008
 done
 # The version strings are UTF-16: with the NULs dropped, name and value follow
 # each other.
-for pair in FileVersion2.1.15 ProductVersion2.1.15 ProductNametovaro-quil \
+for pair in FileVersion$version ProductVersion$version ProductNametovaro-quil \
   OriginalFilenametovaro-quil-version.exe; do
   [[ $manifest == *"$pair"* ]] || fail "the version resource lacks $pair"
 done
@@ -45,10 +45,10 @@ tr '\0' '\n' <"$work/utf-8" >"$work/strings"
 version_string() {
   awk -v name="$1" 'found && length($0) { print; exit } $0 ~ name "$" { found = 1 }' "$work/strings"
 }
-expect_eq "FileVersion" 2.1.15 "$(version_string FileVersion)"
+expect_eq "FileVersion" "$version" "$(version_string FileVersion)"
 product=$(version_string ProductVersion)
 if [[ -n $commit ]]; then
-  expect_eq "ProductVersion" "2.1.15+${commit:0:8}" "$product"
+  expect_eq "ProductVersion" "$version+${commit:0:8}" "$product"
 else
   [[ $product =~ ^2\.1\.15\+[0-9a-f]{8}$ ]] || fail "ProductVersion [$product] names no commit"
 fi
@@ -58,5 +58,5 @@ fi
 # | build, in 32-bit words of little-endian order.
 offset=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$work/rsrc") || fail "no VS_FIXEDFILEINFO in $exe"
 read -r -a words < <(od -An -tu2 -j $((${offset%%:*} + 8)) -N 16 "$work/rsrc")
-expect_eq "FILEVERSION" 2.1.15.0 "${words[1]}.${words[0]}.${words[3]}.${words[2]}"
-expect_eq "PRODUCTVERSION" 2.1.15.0 "${words[5]}.${words[4]}.${words[7]}.${words[6]}"
+expect_eq "FILEVERSION" "$version.0" "${words[1]}.${words[0]}.${words[3]}.${words[2]}"
+expect_eq "PRODUCTVERSION" "$version.0" "${words[5]}.${words[4]}.${words[7]}.${words[6]}"
