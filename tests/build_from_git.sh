@@ -35,9 +35,14 @@ rebuilds)
   fi
   export LC_ALL=$lang TZ=Asia/Tokyo
 
+  # From the second build after a configure on, also after configuring the
+  # tree again, a build with nothing changed does nothing.
   configure "$repo" "$out"
   build "$out"
   expect_tool "$out" "$(head_id "$repo")" "$first_date"
+  expect_noop "$out"
+  configure "$repo" "$out"
+  build "$out"
   expect_noop "$out"
 
   # A new commit is picked up by a plain build and costs one compile and one
@@ -53,10 +58,19 @@ rebuilds)
   expect_noop "$out"
 
   # Every other way of moving HEAD, each picked up by the next plain build.
+  # Between them, ref changes that leave HEAD where it is but may make the
+  # build stamp again (packing refs, and a branch, a tag or a fetch, which
+  # write the folder of loose branches or a new table of a reftable store):
+  # the build after that does nothing either. Each follows a move that has
+  # rewritten the source.
   moves=(
+    "git pack-refs --all"
     "git commit -q --amend --allow-empty -m amended"
+    "git branch elsewhere HEAD~1"
     "git checkout -q --detach HEAD~1"
+    "git tag -a -m tagged v2.1.15"
     "git checkout -q main"
+    "git fetch -q . main:refs/remotes/origin/main"
     "git reset -q --hard HEAD~1"
     "git pack-refs --all && git commit -q --allow-empty -m packed"
     "git checkout -q -b topic && git commit -q --allow-empty -m topic"

@@ -18,11 +18,15 @@ unpack_dist() {
 }
 
 # expect_builds <source> <build>: configures and builds, then checks that the
-# tool prints the fixture's commit and that a build after that does nothing.
+# tool prints the fixture's commit and that a build after that does nothing,
+# also after a build that stamped again with the same values.
 expect_builds() {
   configure "$1" "$2"
   build "$2"
   expect_tool "$2" "$id" "$first_date"
+  expect_noop "$2"
+  touch "$1/build_info/archive-revision"
+  build "$2"
   expect_noop "$2"
 }
 
@@ -94,6 +98,9 @@ packager-values)
       build "$work/values-build"
       lower=${given_id,,}
       expect_tool "$work/values-build" "$lower" "$want"
+      expect_noop "$work/values-build"
+      touch "$work/tree/build_info/build_info.cpp.in"
+      build "$work/values-build"
       expect_noop "$work/values-build"
     fi
   done
