@@ -28,9 +28,14 @@ rebuilds)
   # another locale too).
   export LC_ALL=C.UTF-8 TZ=Asia/Tokyo
 
+  # From the second build after a configure on, also after configuring the
+  # tree again, a build with nothing changed does nothing.
   configure "$repo" "$out"
   expect_configured "$(head_id "$repo")" "$first_date" Git
   expect_stamped "$out" "$(head_id "$repo")" "$first_date"
+  configure "$repo" "$out"
+  build "$out"
+  expect_noop "$out"
 
   # A new commit is picked up by a plain build and costs one compile and one
   # link: main.cpp's object stays as it was.
@@ -45,10 +50,19 @@ rebuilds)
   expect_noop "$out"
 
   # Every other way of moving HEAD, each picked up by the next plain build.
+  # Between them, ref changes that leave HEAD where it is but may make the
+  # build stamp again (packing refs, and a branch, a tag or a fetch, which
+  # write the folder of loose branches or a new table of a reftable store):
+  # the build after that does nothing either. Each follows a move that has
+  # rewritten the source.
   moves=(
+    "git pack-refs --all"
     "git commit -q --amend --allow-empty -m amended"
+    "git branch elsewhere HEAD~1"
     "git checkout -q --detach HEAD~1"
+    "git tag -a -m tagged v2.1.15"
     "git checkout -q main"
+    "git fetch -q . main:refs/remotes/origin/main"
     "git reset -q --hard HEAD~1"
     "git pack-refs --all && git commit -q --allow-empty -m packed"
     "git checkout -q -b topic && git commit -q --allow-empty -m topic"

@@ -4,11 +4,32 @@
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 generator=${generator:-Ninja}
 
+# git_bin <git> <dir>: a folder <dir> that holds <git>, as `git`, and the
+# git-* helpers beside it (git-upload-pack for a local fetch or clone), to go
+# first on PATH: every `git` then is that Git, and no other program of its
+# folder (/usr/bin holds cmake and ninja too) comes first.
+git_bin() {
+  local helper
+  mkdir -p "$2"
+  ln -sf "$1" "$2/git"
+  for helper in "$(dirname "$1")"/git-*; do
+    [[ ! -x $helper ]] || ln -sf "$helper" "$2/"
+  done
+}
+
 # The Git that the fixtures are made and built with: TEST_GIT, or the one on
-# PATH. Its folder goes first on PATH so that the programs it starts, and
-# every `git` below, are of the same version.
+# PATH.
 git=$(command -v "${TEST_GIT:-git}")
-PATH=$(dirname "$git"):$PATH
+git_bin "$git" "$work/git-bin"
+PATH=$work/git-bin:$PATH
+
+# The Ninja and the make that the copies are built with, and their compiler:
+# those of the suite, handed over by tests/CMakeLists.txt, or else the ones on
+# PATH.
+ninja=${TEST_NINJA:-$(type -P ninja || true)}
+make_program=$ninja
+[[ $generator == Ninja ]] || make_program=${TEST_MAKE:-$(type -P make || true)}
+[[ -z ${TEST_CXX:-} ]] || export CXX=$TEST_CXX
 
 # Git in the fixtures answers to no one's own settings.
 export HOME=$work GIT_CONFIG_NOSYSTEM=1
@@ -47,8 +68,8 @@ first_date="Fri Mar 06 04:12:05 2015"
 configure() {
   local src=$1 build=$2
   shift 2
-  cmake -S "$src" -B "$build" -G "$generator" -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release \
-    -D "GIT_EXECUTABLE=$git" "$@" \
+  cmake -S "$src" -B "$build" -G "$generator" -D "CMAKE_MAKE_PROGRAM=$make_program" \
+    -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release -D "GIT_EXECUTABLE=$git" "$@" \
     >"$work/configure.log" 2>&1 || {
     cat "$work/configure.log" >&2
     return 1
@@ -111,7 +132,7 @@ expect_head() {
 # (Ninja says so), or with Makefiles neither stamps nor compiles anything.
 expect_noop() {
   if [[ $generator == Ninja ]]; then
-    ninja -C "$1" >"$work/build.log" 2>&1 || fail "ninja: $(cat "$work/build.log")"
+    "$ninja" -C "$1" >"$work/build.log" 2>&1 || fail "ninja: $(cat "$work/build.log")"
     expect_in "$work/build.log" "ninja: no work to do."
   else
     local before

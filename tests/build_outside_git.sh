@@ -40,6 +40,11 @@ tarball)
     configure "$folder/tovaro-quil-$version" "$folder-build"
     expect_configured "$id" "$first_date" build_info/archive-revision
     expect_stamped "$folder-build" "$id" "$first_date"
+    # A stamp again with the same values is followed by a build that does
+    # nothing.
+    touch "$folder/tovaro-quil-$version/build_info/archive-revision"
+    build "$folder-build"
+    expect_noop "$folder-build"
   done
 
   # An archive revision that is filled in with anything but a commit stops
@@ -85,6 +90,9 @@ packager-values)
       configure "$work/tree" "$work/values-build" "${values[@]}"
       expect_configured "${given_id,,}" "$want" "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME"
       expect_stamped "$work/values-build" "${given_id,,}" "$want"
+      touch "$work/tree/build_info/build_info.cpp.in"
+      build "$work/values-build"
+      expect_noop "$work/values-build"
     fi
   done
 

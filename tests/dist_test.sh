@@ -22,10 +22,10 @@ tarball=$name.tar.gz
 # dist <i>: runs the dist target in the build tree of the i-th Git, that Git
 # first on PATH, into $work/dist.log.
 dist() {
-  PATH="$(dirname "${gits[$1]}"):$PATH" cmake --build "$work/build-$1" --target dist \
-    >"$work/dist.log" 2>&1
+  PATH="$work/git-bin-$1:$PATH" cmake --build "$work/build-$1" --target dist >"$work/dist.log" 2>&1
 }
 for i in "${!gits[@]}"; do
+  git_bin "${gits[i]}" "$work/git-bin-$i"
   configure "$repo" "$work/build-$i" -D "GIT_EXECUTABLE=${gits[i]}"
 done
 

@@ -41,7 +41,12 @@ cmp "$source_dir/README.md" "$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep READM
   fail "the README in the archive is not the project's"
 
 program=$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep bin/)
-"$objdump" -t "$program" | grep -qx 'no symbols' || fail "the program in $archive is not stripped"
+# Stripped: no symbol below the symbol table's heading, where GNU objdump
+# says "no symbols" and llvm-objdump says nothing.
+"$objdump" -t "$program" >"$work/symbols" || fail "$objdump -t failed: $(cat "$work/symbols")"
+grep -qx 'SYMBOL TABLE:' "$work/symbols" || fail "$objdump -t shows no symbol table: $(cat "$work/symbols")"
+! grep -qE '^[0-9a-f]{8,} ' "$work/symbols" ||
+  fail "the program in $archive is not stripped: $(grep -cE '^[0-9a-f]{8,} ' "$work/symbols") symbols"
 
 # The program says which commit it is; every entry (the top folder is none)
 # has that commit's time, or the builder's SOURCE_DATE_EPOCH when there is one

@@ -38,8 +38,7 @@ case $case_name in
 suite)
   mkdir "$work/unpacked"
   tar -xzf "$tarball" -C "$work/unpacked"
-  cmake -S "$work/unpacked/tovaro-quil-$version" -B "$work/tarball-build" -G Ninja \
-    -D CMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 || fail "configure: $(cat "$work/configure.log")"
+  configure "$work/unpacked/tovaro-quil-$version" "$work/tarball-build" -D BUILD_TESTING=ON
   build "$work/tarball-build"
   ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
@@ -103,9 +102,12 @@ EOF
 
   # With the tests on: dh_auto_test runs the tarball's own suite, in parallel
   # (ctest runs one test at a time under Ninja otherwise) and with the system
-  # Git alone, as a packager's build does.
-  (cd "$pkg" && DEB_BUILD_OPTIONS="parallel=$(nproc)" CTEST_PARALLEL_LEVEL=$(nproc) \
-    TOVARO_QUIL_TEST_GITS= dpkg-buildpackage -us -uc -b) \
+  # Git alone, as a packager's build does. Debian builds with its own tools
+  # and its default compiler, whichever ones the suite was given or PATH
+  # holds: dpkg-buildpackage would pass CC and CXX on.
+  (cd "$pkg" && unset CC CXX && export PATH=/usr/sbin:/usr/bin:/sbin:/bin &&
+    DEB_BUILD_OPTIONS="parallel=$(nproc)" CTEST_PARALLEL_LEVEL=$(nproc) TOVARO_QUIL_TEST_GITS= \
+    dpkg-buildpackage -us -uc -b) \
     >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
   grep -E '^[0-9]+% tests passed' "$work/dpkg.log" || fail "dh_auto_test ran no tests"
 

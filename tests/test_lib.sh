@@ -4,6 +4,13 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The CMake, CTest and CPack that the suite was configured with, handed over by
+# tests/CMakeLists.txt, whatever PATH holds; the ones on PATH when a test is
+# run by hand.
+cmake() { command "${TEST_CMAKE:-cmake}" "$@"; }
+ctest() { command "${TEST_CTEST:-ctest}" "$@"; }
+cpack() { command "${TEST_CPACK:-cpack}" "$@"; }
+
 fail() {
   printf 'FAILED: %s\n' "$*" >&2
   exit 1
