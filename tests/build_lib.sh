@@ -38,9 +38,9 @@ export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 
 # copy_project <dir>: the files that a build of the tool needs, without Git
-# data. The archive stamp gets its placeholders, as in a checkout, even when
-# the tests run in an unpacked tarball whose stamp is filled in: a copy is
-# stamped from its own repository.
+# data. The archive revision gets its placeholders, as in a checkout, even
+# when the tests run in an unpacked tarball whose archive revision is filled
+# in: a copy is stamped from its own repository.
 copy_project() {
   mkdir -p "$1"
   (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes README.md build_info \

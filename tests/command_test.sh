@@ -8,7 +8,7 @@ shift 3
 run=("$@" "$tool")
 
 # What the tool must print: the packager's values when the build was given
-# them, else the commit of a release tarball's filled-in archive stamp, else
+# them, else the commit of a release tarball's filled-in archive revision, else
 # the commit that the source tree is at, as Git itself tells it.
 expected() {
   local id=${TOVARO_QUIL_REVISION_ID:-} time=${TOVARO_QUIL_REVISION_TIME:-}

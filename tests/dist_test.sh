@@ -49,7 +49,7 @@ same-bytes)
   # stamp filled in.
   git -C "$repo" archive --format=tar "--prefix=$name/" HEAD >"$work/expected.tar"
   gzip -dc "$first" | cmp - "$work/expected.tar" || fail "the tarball does not hold HEAD's tar"
-  expect_eq "archive stamp" "$(git -C "$repo" log -1 --format=$'%H\n%ct')" \
+  expect_eq "archive revision" "$(git -C "$repo" log -1 --format=$'%H\n%ct')" \
     "$(tar -xzOf "$first" "$name/build_info/archive-revision")"
 
   # The builder's settings change nothing: Git configured to convert line

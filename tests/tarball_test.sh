@@ -14,7 +14,7 @@ top=$(cd "$source_dir" && pwd -P)
 source_git() {
   GIT_CEILING_DIRECTORIES=${top%/*} git -c safe.directory="$top" -C "$top" "$@"
 }
-# An unpacked tarball has its archive stamp filled in, also when a packager
+# An unpacked tarball has its archive revision filled in, also when a packager
 # has made a repository of it.
 if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]] ||
   ! grep -qF '$Format:' "$top/build_info/archive-revision"; then
