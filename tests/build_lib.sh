@@ -121,3 +121,25 @@ build_outputs() {
 expect_in() {
   tr -s ' \n' '  ' <"$1" | grep -qF -- "$2" || fail "$1 does not say [$2]: $(cat "$1")"
 }
+
+# git_wrapper <repo>: writes $work/git, a Git to configure a build with. It is
+# the real one, but fails while $work/git-fails exists, and commits once in
+# <repo>, right after it has told which commit HEAD is, while
+# $work/commit-now exists: a commit that lands while a build is stamping.
+git_wrapper() {
+  cat >"$work/git" <<EOF
+#!/usr/bin/env bash
+if [[ -e "$work/git-fails" ]]; then
+  echo "fatal: this Git is made to fail" >&2
+  exit 128
+fi
+"$git" "\$@"
+status=\$?
+if [[ \$1 == rev-parse && -e "$work/commit-now" ]]; then
+  rm "$work/commit-now"
+  "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
+fi
+exit \$status
+EOF
+  chmod +x "$work/git"
+}

@@ -7,6 +7,6 @@ if ! command -v clang-format >/dev/null; then
   echo "clang-format is missing (apt-get install clang-format): not checked"
   exit 77
 fi
-find build_info version_report tests bench -name '*.cpp' -o -name '*.h' |
+find build_info version_report tests bench -name '*.cpp' -o -name '*.c' -o -name '*.h' |
   xargs clang-format --dry-run --Werror
 clang-format --dry-run --Werror --assume-filename=build_info.cpp <build_info/build_info.cpp.in
