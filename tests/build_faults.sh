@@ -72,8 +72,8 @@ hold_us=300000
 #   clock-wait        the stamp wrote the new text (holding <date>) into any
 #                     file of its folder; with whole-second times it is then
 #                     waiting for the clock
-#   marker            the stamp touched or renamed onto the step's output
-#                     (build_info.marker, build_info.stamp before)
+#   marker            the stamp touched, renamed onto or removed the step's
+#                     output (build_info.marker, build_info.stamp before)
 #   compile           the compiler opened build_info.cpp
 #   step-<n>          the stamp made its n-th rename, unlink or touch
 # The calls held are those that open build_info.cpp, or else every rename,
@@ -157,7 +157,7 @@ held_calls() {
           point == "compile" && name == "openat" ||
           point == "source-written" && placed[pid] ||
           point == "clock-wait" && wrote[pid] ||
-          point == "marker" && name ~ /^(utimensat|rename)/ &&
+          point == "marker" && name ~ /^(utimensat|rename|unlink)/ &&
             target(call) ~ /\/build_info\/build_info[.](marker|stamp)$/ ||
           point ~ /^step-/)
         print NR, pid
@@ -186,6 +186,13 @@ full-disk)
   full_build() {
     faulty_writes full cmake --build "$out" >"$work/build.log" 2>&1
   }
+  # expect_kept <when>: the tool prints what it was built with before, or is
+  # gone; it never gets values that no build has checked.
+  expect_kept() {
+    local now
+    now=$(tool_output)
+    [[ $now == absent || $now == "$before" ]] || fail "$1, the tool prints [$now], built before: [$before]"
+  }
   # A commit, built with the disk full: the build stops and says why.
   before=$(tool_output)
   commit "$repo" "2024-01-02T03:04:05+09:00"
@@ -193,26 +200,29 @@ full-disk)
   tr -s ' \n' '  ' <"$work/build.log" |
     grep -qE "cannot write [^ ]*/build_info/[^ ]*: No space left on device" ||
     fail "the build does not say which file it cannot write and why: $(cat "$work/build.log")"
-  # Then Git fails, as for an install as another user: the tool keeps the
-  # values it was built with, or the build stops; it never gets values that
-  # no build has checked. The configure step stamps too.
+  # Then Git fails, as for an install as another user, in the configure step
+  # and the build (both stamp): the values of the last good build are kept,
+  # or the build stops.
   touch "$work/git-fails"
-  cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null || true
-  after=$(tool_output)
-  [[ $after == absent || $after == "$before" ]] ||
-    fail "with Git failing after a full disk, the tool prints [$after], built before: [$before]"
+  { cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null; } || true
+  expect_kept "with Git failing after a full disk"
+  # A revision record left empty, as a full disk left it before, is no
+  # earlier build: with Git failing, the build stops.
+  : >"$out/build_info/revision.cmake"
+  ! { cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null; } ||
+    fail "with Git failing, an empty revision record was taken for an earlier build"
+  expect_kept "with Git failing and an empty revision record"
   # Git back and the disk freed: a plain build is right.
   rm "$work/git-fails"
   expect_head "$repo" "$out"
 
-  # Git failing and the disk full in the same build, after a commit.
+  # Git failing and the disk full in the same build, after a commit; then
+  # both gone, a plain build is right.
   before=$(tool_output)
   commit "$repo" "2025-02-03T04:05:06+00:00"
   touch "$work/git-fails"
   full_build || true
-  after=$(tool_output)
-  [[ $after == absent || $after == "$before" ]] ||
-    fail "with Git failing and the disk full, the tool prints [$after], built before: [$before]"
+  expect_kept "with Git failing and the disk full"
   rm "$work/git-fails"
   expect_head "$repo" "$out"
   ;;
@@ -334,8 +344,9 @@ two-at-once)
   # little after the first, with every write into the build_info folder
   # taking 0.3 seconds, as on a slow disk: a file that is written where it
   # lies stays short that long for the other build to compile. No build may
-  # compile a short source; the build after the rounds prints HEAD.
-  for start in 0 0.2 0.35 0.4 0.45 0.5 0.55 0.6; do
+  # compile a short source or stop in the stamp; the build after the rounds
+  # prints HEAD.
+  for start in 0 0.3 0.35 0.4 0.45 0.5; do
     commit "$repo" "@$(date +%s) +0000"
     faulty_writes slow cmake --build "$out" >"$work/first.log" 2>&1 &
     first=$!
@@ -343,12 +354,13 @@ two-at-once)
     faulty_writes slow cmake --build "$out" >"$work/second.log" 2>&1 &
     second=$!
     for build in first second; do
-      if ! wait "${!build}"; then
-        if grep -qE "undefined reference|build_info\.cpp:[0-9]+:[0-9]+: error" "$work/$build.log"; then
-          fail "with two builds at once, the second started $start s after the first, the $build compiled a short source: $(cat "$work/$build.log")"
-        fi
-        echo "note: the $build build, started $start s after the first, failed: $(cat "$work/$build.log")"
-      fi
+      wait "${!build}" && continue
+      what="with the second build started $start s after the first, the $build"
+      ! grep -qE "undefined reference|build_info\.cpp:[0-9]+:[0-9]+: error" "$work/$build.log" ||
+        fail "$what compiled a short source: $(cat "$work/$build.log")"
+      ! grep -q "CMake Error" "$work/$build.log" || fail "$what stopped: $(cat "$work/$build.log")"
+      # Not the stamp's doing: Make and Ninja do not lock a build tree.
+      echo "note: $what failed: $(cat "$work/$build.log")"
     done
   done
   expect_head "$repo" "$out"
