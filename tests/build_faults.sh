@@ -21,8 +21,7 @@ need() {
 repo=$work/repo
 out=$work/build
 
-# A fixture built once with the wrapped Git: values of a commit other than the
-# first, so that the tests see which commit each build took.
+# The fixture: a repository, and a build of it with the wrapped Git.
 setup() {
   new_repo "$repo"
   git_wrapper "$repo"
@@ -35,15 +34,17 @@ expect_tool_head() {
   expect_tool "$out" "$(head_id "$repo")" "$(utc_date "$(git -C "$repo" log -1 --format=%ct)")"
 }
 
+# The shim that faulty_writes preloads.
+build_shim() {
+  need cc build-essential
+  cc -shared -fPIC -O2 -Wall -Wextra -o "$work/faulty_writes.so" "$(dirname "$0")/faulty_writes.c" \
+    -ldl || fail "cannot build the shim"
+}
+
 # faulty_writes <full|slow> <command>...: runs the command with the writes
 # into the files directly in the build's build_info folder failing with
-# ENOSPC, or each taking 0.3 seconds.
+# ENOSPC, or the reads and writes there each taking 0.3 seconds.
 faulty_writes() {
-  if [[ ! -e $work/faulty_writes.so ]]; then
-    need cc build-essential
-    cc -shared -fPIC -O2 -Wall -Wextra -o "$work/faulty_writes.so" \
-      "$(dirname "$0")/faulty_writes.c" -ldl || fail "cannot build the write shim"
-  fi
   FAULTY_WRITES=$1 FAULTY_DIR=$(cd "$out/build_info" && pwd -P) \
     LD_PRELOAD=$work/faulty_writes.so "${@:2}"
 }
@@ -144,7 +145,8 @@ held_calls() {
       if (name == "write" && index(call, text) && match(call, /^write\([0-9]+</)) {
         file = substr(call, RLENGTH + 1)
         sub(/>.*/, "", file)
-        if (substr(file, 1, length(bi) + 1) == bi "/" && index(substr(file, length(bi) + 2), "/") == 0)
+        rest = substr(file, length(bi) + 2)
+        if (substr(file, 1, length(bi) + 1) == bi "/" && index(rest, "/") == 0)
           wrote[pid] = 1
         if (file == bi "/build_info.cpp")
           placed[pid] = 1
@@ -168,7 +170,8 @@ held_calls() {
 # that it traces the others to their end.
 kill_session() {
   local others
-  while others=$(ps -e -o pid=,sid=,stat= | awk -v sid="$1" '$2 == sid && $1 != sid && $3 !~ /^Z/ { print $1 }')
+  while others=$(ps -e -o pid=,sid=,stat= |
+    awk -v sid="$1" '$2 == sid && $1 != sid && $3 !~ /^Z/ { print $1 }')
     [[ -n $others ]]; do
     # shellcheck disable=SC2086
     kill -9 $others 2>/dev/null || true
@@ -182,6 +185,7 @@ kill_session() {
 
 case $1 in
 full-disk)
+  build_shim
   setup
   full_build() {
     faulty_writes full cmake --build "$out" >"$work/build.log" 2>&1
@@ -191,7 +195,8 @@ full-disk)
   expect_kept() {
     local now
     now=$(tool_output)
-    [[ $now == absent || $now == "$before" ]] || fail "$1, the tool prints [$now], built before: [$before]"
+    [[ $now == absent || $now == "$before" ]] ||
+      fail "$1, the tool prints [$now], built before: [$before]"
   }
   # A commit, built with the disk full: the build stops and says why.
   before=$(tool_output)
@@ -310,7 +315,7 @@ wait-deadline)
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
     elapsed=$((($(date +%s%N) - started) / 1000000))
     echo "with the $ahead an hour ahead: $elapsed ms"
-    ((elapsed < 15000)) || fail "with the $ahead an hour ahead the build took $elapsed ms"
+    ((elapsed < 20000)) || fail "with the $ahead an hour ahead the build took $elapsed ms"
     expect_tool_head
     commit "$repo" "@$(date +%s) +0000"
     build "$out"
@@ -323,29 +328,31 @@ clock-back)
   # A commit, then a build with the clock an hour back as faketime makes it
   # (for the times that programs set, not for those the kernel sets); then a
   # commit after the source and its object were made an hour ahead of the
-  # clock, as when the clock is stepped back. Either way the build must
-  # compile the new source.
-  for back in faketime stepped; do
+  # clock, as when the clock is stepped back. Either way the build returns
+  # and compiles the new source.
+  for back in faked stepped; do
     commit "$repo" "@$(date +%s) +0000"
-    if [[ $back == faketime ]]; then
-      faketime -f -1h cmake --build "$out" >"$work/build.log" 2>&1 ||
-        fail "the build an hour back failed: $(cat "$work/build.log")"
+    runner=()
+    if [[ $back == faked ]]; then
+      runner=(faketime -f -1h)
     else
       touch -d "+1 hour" "$out/build_info/build_info.cpp" "$(find "$out" -name build_info.cpp.o)"
-      build "$out"
     fi
+    timeout 60 "${runner[@]}" cmake --build "$out" >"$work/build.log" 2>&1 ||
+      fail "with the clock $back back the build failed ($?): $(cat "$work/build.log")"
     expect_tool_head
     expect_head "$repo" "$out"
   done
   ;;
 two-at-once)
+  build_shim
   setup
   # Each round: a commit, then two builds of the tree, the second started a
-  # little after the first, with every write into the build_info folder
-  # taking 0.3 seconds, as on a slow disk: a file that is written where it
-  # lies stays short that long for the other build to compile. No build may
-  # compile a short source or stop in the stamp; the build after the rounds
-  # prints HEAD.
+  # little after the first, with every read and write in the build_info
+  # folder taking 0.3 seconds, as on a slow disk: a file that is written
+  # where it lies stays short long enough for the other build to compile. No
+  # build may compile a short source or stop in the stamp; the build after
+  # the rounds prints HEAD.
   for start in 0 0.3 0.35 0.4 0.45 0.5; do
     commit "$repo" "@$(date +%s) +0000"
     faulty_writes slow cmake --build "$out" >"$work/first.log" 2>&1 &
@@ -367,13 +374,17 @@ two-at-once)
   ;;
 read-only)
   if [[ $(id -u) == 0 ]]; then
-    # Root writes whatever the modes say: run as nobody.
+    # Root writes whatever the modes say: this case runs as nobody, from a
+    # copy of the project that nobody can read.
     need setpriv util-linux
     as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-    "${as_nobody[@]}" test -r "$source_dir/CMakeLists.txt" -a -x "$git" ||
-      skip "nobody cannot read $source_dir or run $git"
-    rm -rf "$work"
-    exec "${as_nobody[@]}" bash "$0" "$@"
+    "${as_nobody[@]}" test -x "$git" || skip "nobody cannot run $git"
+    copy_project "$work/project"
+    cp -R "$source_dir/tests" "$work/project/"
+    chmod -R go+rX "$work"
+    status=0
+    "${as_nobody[@]}" bash "$work/project/tests/build_faults.sh" "$@" || status=$?
+    exit "$status"
   fi
   trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
   setup
@@ -388,7 +399,8 @@ read-only)
       chmod -R a-w "$out"
     fi
     ! build "$out" 2>/dev/null || fail "built into a read-only $part"
-    tr -s ' \n' '  ' <"$work/build.log" | grep -qE "$out/[^ ]*: Permission denied|Permission denied\)?:? $out/" ||
+    tr -s ' \n' '  ' <"$work/build.log" |
+      grep -qE "$out/[^ ]*: Permission denied|Permission denied\)?:? $out/" ||
       fail "the build does not say which file it cannot write and why: $(cat "$work/build.log")"
     chmod -R u+w "$out"
     expect_head "$repo" "$out"

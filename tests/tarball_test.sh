@@ -56,9 +56,10 @@ suite)
   ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
   # Only the tests that need this checkout are skipped there, and those of a
-  # ref store that the Git at hand cannot make.
+  # ref store that the Git at hand cannot make, and the kill test on
+  # whole-second times where it cannot mount a file system.
   skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
-    grep -v '\.reftable\.' | sort)
+    grep -v '\.reftable\.' | grep -v '^build\.fault\.kill-whole-seconds\.' | sort)
   expect_eq "tests skipped in the tarball" "tarball.debian-package
 tarball.suite" "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
