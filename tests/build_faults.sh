@@ -166,13 +166,23 @@ held_calls() {
     }'
 }
 
+# session_members <id>: the processes of the session but its leader, zombies
+# left out, from /proc/<pid>/stat: "<pid> (<name>) <state> <ppid> <pgrp>
+# <session> ...".
+session_members() {
+  local stat fields state ppid pgrp sid
+  for stat in /proc/[0-9]*/stat; do
+    { fields=$(<"$stat"); } 2>/dev/null || continue
+    read -r state ppid pgrp sid _ <<<"${fields##*) }"
+    [[ $sid != "$1" || $state == Z || ${stat//[^0-9]/} == "$1" ]] || echo "${stat//[^0-9]/}"
+  done
+}
+
 # kill_session <id>: kills every process of the session, the leader last so
 # that it traces the others to their end.
 kill_session() {
   local others
-  while others=$(ps -e -o pid=,sid=,stat= |
-    awk -v sid="$1" '$2 == sid && $1 != sid && $3 !~ /^Z/ { print $1 }')
-    [[ -n $others ]]; do
+  while others=$(session_members "$1") && [[ -n $others ]]; do
     # shellcheck disable=SC2086
     kill -9 $others 2>/dev/null || true
     sleep 0.01
