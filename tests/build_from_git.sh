@@ -138,20 +138,9 @@ edits)
   grep -qxF "$template_line" "$out/build_info/build_info.cpp" || fail "build_info.cpp is not of the edited template"
   ;;
 timing)
-  # A commit that lands while a build is stamping: a Git that commits once,
-  # right after it has told which commit HEAD is.
-  cat >"$work/committing-git" <<EOF
-#!/usr/bin/env bash
-"$git" "\$@"
-status=\$?
-if [[ \$1 == rev-parse && -e "$work/commit-now" ]]; then
-  rm "$work/commit-now"
-  "$git" -C "$repo" commit -q --allow-empty -m "during the stamp" || exit 1
-fi
-exit \$status
-EOF
-  chmod +x "$work/committing-git"
-  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/committing-git"
+  # A commit that lands while a build is stamping.
+  git_wrapper "$repo"
+  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
   build "$out"
   touch "$work/commit-now"
   commit "$repo" "2024-01-02T03:04:05+09:00"

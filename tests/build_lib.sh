@@ -162,3 +162,25 @@ expect_stop() {
   ! "$step" "$@" 2>/dev/null || fail "[$step $*] did not stop with [$message]"
   expect_in "$work/$step.log" "$message"
 }
+
+# git_wrapper <repo>: writes $work/git, a Git to configure a build with. It is
+# the real one, but fails while $work/git-fails exists, and commits once in
+# <repo>, right after it has told which commit HEAD is, while
+# $work/commit-now exists: a commit that lands while a build is stamping.
+git_wrapper() {
+  cat >"$work/git" <<EOF
+#!/usr/bin/env bash
+if [[ -e "$work/git-fails" ]]; then
+  echo "fatal: this Git is made to fail" >&2
+  exit 128
+fi
+"$git" "\$@"
+status=\$?
+if [[ \$1 == rev-parse && -e "$work/commit-now" ]]; then
+  rm "$work/commit-now"
+  "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
+fi
+exit \$status
+EOF
+  chmod +x "$work/git"
+}

@@ -48,6 +48,7 @@ suite)
   # a locale or a tool that is missing (outside CI).
   machine='\.reftable\.|^build\.(whole-seconds|sha256|too-old|foreign-owner)\.'
   machine+='|^build\.(locale|reproducible)$|^format$|^version_report\.manual$'
+  machine+='|^build\.fault\.kill-whole-seconds\.'
   skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
     grep -vE "$machine" | sort)
   expect_eq "tests skipped in the tarball" "tarball.debian-package
