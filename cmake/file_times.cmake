@@ -8,10 +8,11 @@ function(file_time var path)
   set(${var} "${time}" PARENT_SCOPE)
 endfunction()
 
-# file_clock(<var> <probe>): the time that a file touched now gets, as the
-# build tools will compare it; <probe> is touched and removed for that.
+# file_clock(<var> <probe>): the time that a file written now gets, as the
+# build tools will compare it; <probe> is written and removed for that. (It is
+# written, not touched: the time of a write is the system's own.)
 function(file_clock var probe)
-  file(TOUCH "${probe}")
+  file(WRITE "${probe}" "")
   file_time(now "${probe}")
   file(REMOVE "${probe}")
   set(${var} "${now}" PARENT_SCOPE)
@@ -38,7 +39,7 @@ function(file_system_seconds var)
   set(${var} "${now}" PARENT_SCOPE)
 endfunction()
 
-# file_wait_past(<ok_var> <time> <probe>): returns once a file touched now,
+# file_wait_past(<ok_var> <time> <probe>): returns once a file written now,
 # <probe>, gets a later time than <time>, so that whatever is written after
 # that looks newer than <time> even where times have coarse steps. Gives up
 # after two seconds of the system clock and sets <ok_var> to FALSE: <time> then

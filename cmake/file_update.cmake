@@ -8,24 +8,32 @@ include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
 # the old file's place in one rename: readers see the old text or the new one,
 # whole. A write that fails stops the script with "cannot write <path>: " and
 # the system's reason.
-# With NEWER, the new file gets a later time than the old one had, waiting for
-# the clock where it moves in steps (whole seconds on some file systems), so
-# that Ninja and Make see that it changed. DERIVED names files made from the
-# old text, such as its object file: one that still does not look older than
-# the new text (the clock was set back) is removed before the rename, so that
-# it is made again.
+# With NEWER, the new file gets a later time than every file written before
+# it, the old one and all that was built from it (its object file, the
+# programs linked with that): the clock is waited for where it moves in steps
+# (whole seconds on some file systems), so that Ninja and Make see a change
+# and Make, which compares the times of each step's files alone, rebuilds
+# every step after it. DERIVED names files made from the old text, such as
+# its object file: one that still does not look older than the new text (the
+# clock was set back) is removed before the rename, so that it is made again.
 function(file_update path content)
   cmake_parse_arguments(PARSE_ARGV 2 arg "NEWER" "" "DERIVED")
-  set(old_time "")
   if(EXISTS "${path}")
     file(READ "${path}" old)
     if(old STREQUAL content)
       return()
     endif()
-    file_time(old_time "${path}")
   endif()
   string(RANDOM LENGTH 12 suffix)
   set(temp "${path}.tmp-${suffix}")
+  if(arg_NEWER)
+    # Written once a file written now gets a later time than one written a
+    # moment ago. Its time is the system's own: a file touched after it was
+    # written would take a faked time (faketime, a wrong clock), and an output
+    # dated ahead would keep Ninja from ever seeing a ref that changed.
+    file_clock(now "${temp}.clock")
+    file_wait_past(ignored "${now}" "${temp}.clock")
+  endif()
   file(WRITE "${temp}" "${content}")
   # file(WRITE) reports a file that it cannot open, but not a write that fails.
   file(READ "${temp}" written)
@@ -40,11 +48,6 @@ function(file_update path content)
   endif()
   if(arg_NEWER)
     file_time(new_time "${temp}")
-    if(NOT old_time STREQUAL "" AND NOT new_time VERSION_GREATER old_time)
-      file_wait_past(ignored "${old_time}" "${temp}.clock")
-      file(TOUCH_NOCREATE "${temp}")
-      file_time(new_time "${temp}")
-    endif()
     foreach(derived IN LISTS arg_DERIVED)
       file_time(made "${derived}")
       if(NOT made STREQUAL "" AND NOT made VERSION_LESS new_time)
