@@ -177,6 +177,17 @@ whole-seconds)
     expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" \
       "$(utc_date "$(git -C "$coarse_repo" log -1 --format=%ct)")"
   done
+  # A slow build wrote the source in one second and linked the program in the
+  # next, and a commit lands in that same second: the object compiled from the
+  # new source must look newer than the program, which Make links in a step of
+  # its own.
+  sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
+  now=$(date +%s)
+  touch -d "@$((now - 1))" "$work/coarse/build/build_info/build_info.cpp"
+  find "$work/coarse/build" \( -name '*.o' -o -name tovaro-quil-version \) -exec touch -d "@$now" {} +
+  commit "$coarse_repo" "@$now +0000"
+  build "$work/coarse/build"
+  expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" "$(utc_date "$now")"
   ;;
 own-repository)
   # A build started with Git pointed at another repository, as from a Git
