@@ -28,8 +28,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
 # stamp_find_revision(<id_var> <time_var> <from_var> <watched_var> <watchable_var>)
 # Which commit: the first of the packager's values, the archive revision and
 # Git that has one. Sets the commit's id and committer time, where they came
-# from, the files that change when they may have changed, and whether those
-# files tell every change. A value from outside is checked before it is used.
+# from (as messages name it), the files that change when they may have
+# changed, and whether those files tell every change. A value from outside is
+# checked before it is used.
 function(stamp_find_revision id_var time_var from_var watched_var watchable_var)
   set(archive_revision "${SOURCE_DIR}/build_info/archive-revision")
   # The placeholder that `git archive` replaces: in a checkout, or without the
@@ -48,7 +49,6 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var)
     set(id "${TOVARO_QUIL_REVISION_ID}")
     set(time "${TOVARO_QUIL_REVISION_TIME}")
     set(from "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME")
-    set(origin "${from}")
   elseif(NOT archive MATCHES "[$]Format:")
     # Filled in, the archive revision wins over Git: a packaging repository
     # made of the unpacked tarball must not stamp its own commit.
@@ -56,10 +56,8 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var)
     set(id "${CMAKE_MATCH_1}")
     set(time "${CMAKE_MATCH_2}")
     set(from "build_info/archive-revision")
-    set(origin "${archive_revision}")
   else()
     set(from "Git")
-    set(origin "Git")
     source_git_head(status id git_dir common_dir error)
     if(status STREQUAL "no-commit")
       message(FATAL_ERROR "Cannot stamp the build: ${error}.")
@@ -78,11 +76,10 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var)
     else()
       stamp_earlier_revision(id time "${error}")
       set(from "an earlier build")
-      set(origin "${RECORD}, the record of an earlier build,")
       set(watchable FALSE)
     endif()
   endif()
-  tovaro_quil_check_revision(error "${id}" "${time}" "${origin}")
+  tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
   if(error)
     message(FATAL_ERROR "${error}")
   endif()

@@ -15,11 +15,12 @@
 # Ninja 1.12 when nothing changed, a ref written after the refs were read is
 # newer. Ninja may know a later time (the new build_info.cpp's; for 1.11 the
 # depfile's), so the run looks at the watched files once more at its end, and
-# one that changed after the run began leaves no marker. (A ref written in the instant between that look and
-# Ninja 1.11's own is the one change that this cannot see.) Nothing that the
-# run reads as an input is written during the run, so its own writes never
-# look like a change. A run that cannot vouch for what it read leaves no marker
-# at all, and the next build stamps again; so does a run that is killed.
+# one that changed after the run began leaves no marker. (A ref written in the
+# instant between that look and Ninja 1.11's own is the one change that this
+# cannot see.) Nothing that the run reads as an input is written during the
+# run, so its own writes never look like a change. A run that cannot vouch for
+# what it read leaves no marker at all, and the next build stamps again; so
+# does a run that is killed.
 include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/file_update.cmake")
 

@@ -26,12 +26,24 @@ suite_run() {
   own_runs+=("$name")
 }
 
+# run_lists <run's output>: what follows the run's last summary line, where
+# ctest lists the tests that did not run and those that failed. (A failing
+# test may have quoted a suite of its own before.)
+run_lists() {
+  sed -n '/^[0-9]*% tests passed/h; /^[0-9]*% tests passed/!H; ${x; p}' "$1"
+}
+
+# failed_tests <run's output>: each test that failed, a line each.
+failed_tests() {
+  run_lists "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|.*Exception.*\|Not Run\))$/  failed \1/p'
+}
+
 # skip_reasons <run's output> <its ctest LastTest.log>: each test that ctest
 # reports as skipped, with the last "skipped: <reason>" line of its output,
 # which ctest keeps in its log only.
 skip_reasons() {
   local test reason
-  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$1" | sort -u | while read -r test; do
+  run_lists "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | while read -r test; do
     reason=$(awk -v test="$test" '
       /^[0-9]+\/[0-9]+ Test: / { current = substr($0, index($0, ": ") + 2) }
       current == test && /^skipped: / { reason = substr($0, 10) }
@@ -59,6 +71,7 @@ suite_summary() {
     fi
     echo "$name:"
     echo "$line"
+    failed_tests "$log"
     skip_reasons "$log" "build/$name/Testing/Temporary/LastTest.log"
     out_of=${line##* }
     failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
