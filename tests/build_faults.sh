@@ -8,18 +8,21 @@ source "$(dirname "$0")/test_lib.sh"
 generator=${2:-Ninja}
 source "$(dirname "$0")/build_lib.sh"
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-# need <command> <Debian package>: skips the case when <command> is missing.
-need() {
-  command -v "$1" >/dev/null || skip "$1 is missing (apt-get install $2, or tests/install-deps.sh)"
-}
-
 repo=$work/repo
 out=$work/build
+
+# The CMake of the suite, for commands that start it themselves.
+cmake_program=${TEST_CMAKE:-$(type -P cmake)}
+
+# faked_clock <offset>: a command prefix that moves the clock of every program
+# started under it by <offset>, as faketime does, but for Ninja's and Make's
+# own: Ninja 1.12 and later record in their log the start time of a step as
+# their clock tells it, and a build after that, with the clock right, would
+# compare the files with a time an hour off, as after any clock set back. The
+# fault here is the stamp's and the compiler's.
+faked_clock() {
+  runner=(env FAKETIME_SKIP_CMDS=ninja,make,gmake faketime -f "$1")
+}
 
 # The fixture: a repository, and a build of it with the wrapped Git.
 setup() {
@@ -36,7 +39,7 @@ expect_tool_head() {
 
 # The shim that faulty_writes preloads.
 build_shim() {
-  need cc build-essential
+  need build-essential:cc
   cc -shared -fPIC -O2 -Wall -Wextra -o "$work/faulty_writes.so" "$(dirname "$0")/faulty_writes.c" \
     -ldl || fail "cannot build the shim"
 }
@@ -89,7 +92,7 @@ killed_build() {
     calls=(-P "$bi/build_info.cpp" -e trace=openat -e inject=openat:delay_exit="$hold_us")
   fi
   : >"$log"
-  setsid strace -f --seccomp-bpf -qq -s 4096 -y -o "$log" "${calls[@]}" cmake --build "$out" \
+  setsid strace -f --seccomp-bpf -qq -s 4096 -y -o "$log" "${calls[@]}" "$cmake_program" --build "$out" \
     >"$work/killed.log" 2>&1 &
   local leader=$! seen=0 steps=0 line pid role
   disown
@@ -242,10 +245,10 @@ full-disk)
   expect_head "$repo" "$out"
   ;;
 kill | kill-whole-seconds)
-  need strace strace
+  need strace:strace
   if [[ $1 == kill-whole-seconds ]]; then
     [[ $(id -u) == 0 ]] || skip "a file system with whole-second times is mounted as root only"
-    need mkfs.ext4 e2fsprogs
+    need e2fsprogs:mkfs.ext4
     truncate -s 64M "$work/coarse.img"
     mkfs.ext4 -q -I 128 "$work/coarse.img" >/dev/null 2>&1
     mkdir "$work/coarse"
@@ -298,14 +301,14 @@ kill | kill-whole-seconds)
       *) fail "the build ended before the kill point $point: $(cat "$work/killed.log")" ;;
       esac
     elif ((killed == 2 && ++tries < 3)); then
-      ((--i)) # the same row again
+      i=$((i - 1)) # the same row again
       continue
     fi
     tries=0
   done
   ;;
 wait-deadline)
-  need faketime faketime
+  need faketime:faketime
   setup
   # As dpkg sets it, from the changelog: the time of a release, in the past.
   export SOURCE_DATE_EPOCH=1425564725
@@ -316,12 +319,12 @@ wait-deadline)
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     case $ahead in
-    clock) runner=(faketime -f +1h) ;;
+    clock) faked_clock +1h ;;
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
     source) touch -d "+1 hour" "$out/build_info/build_info.cpp" ;;
     esac
     started=$(date +%s%N)
-    timeout 60 "${runner[@]}" cmake --build "$out" >"$work/build.log" 2>&1 ||
+    timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
     elapsed=$((($(date +%s%N) - started) / 1000000))
     echo "with the $ahead an hour ahead: $elapsed ms"
@@ -333,7 +336,7 @@ wait-deadline)
   done
   ;;
 clock-back)
-  need faketime faketime
+  need faketime:faketime
   setup
   # A commit, then a build with the clock an hour back as faketime makes it
   # (for the times that programs set, not for those the kernel sets); then a
@@ -344,11 +347,11 @@ clock-back)
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     if [[ $back == faked ]]; then
-      runner=(faketime -f -1h)
+      faked_clock -1h
     else
       touch -d "+1 hour" "$out/build_info/build_info.cpp" "$(find "$out" -name build_info.cpp.o)"
     fi
-    timeout 60 "${runner[@]}" cmake --build "$out" >"$work/build.log" 2>&1 ||
+    timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
       fail "with the clock $back back the build failed ($?): $(cat "$work/build.log")"
     expect_tool_head
     expect_head "$repo" "$out"
@@ -386,7 +389,7 @@ read-only)
   if [[ $(id -u) == 0 ]]; then
     # Root writes whatever the modes say: this case runs as nobody, from a
     # copy of the project that nobody can read.
-    need setpriv util-linux
+    need util-linux:setpriv
     as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
     "${as_nobody[@]}" test -x "$git" || skip "nobody cannot run $git"
     copy_project "$work/project"
