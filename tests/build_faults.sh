@@ -395,6 +395,9 @@ read-only)
     copy_project "$work/project"
     cp -R "$source_dir/tests" "$work/project/"
     chmod -R go+rX "$work"
+    # Started where nobody may be: CMake 3.31 and later stop in a working
+    # folder that they cannot enter, as the build folder of a suite root runs.
+    cd "$work"
     status=0
     "${as_nobody[@]}" bash "$work/project/tests/build_faults.sh" "$@" || status=$?
     exit "$status"
