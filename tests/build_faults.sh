@@ -286,7 +286,14 @@ kill | kill-whole-seconds)
     killed_build "$point" "$date" || killed=$?
     rm -f "$work/commit-now"
     if [[ $1 == kill ]]; then
-      expect_head "$repo" "$out"
+      # The next build is right. A kill after the marker took its place but
+      # before Ninja read the depfile leaves Ninja 1.11's deps log behind the
+      # marker: with CMake 3.29 and later the build after may stamp once more,
+      # as after configuring, and from then on a build does nothing.
+      build "$out"
+      expect_tool_head
+      build "$out"
+      expect_noop "$out"
     else
       # Where times have whole seconds every build may stamp again.
       build "$out"
