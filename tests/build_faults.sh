@@ -34,7 +34,7 @@ setup() {
 
 # The values of HEAD as the tool prints them.
 expect_tool_head() {
-  expect_tool "$out" "$(head_id "$repo")" "$(utc_date "$(git -C "$repo" log -1 --format=%ct)")"
+  expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
 }
 
 # The shim that faulty_writes preloads.
@@ -280,7 +280,7 @@ kill | kill-whole-seconds)
         fail "the object alone does not build: $(cat "$work/build.log")"
     fi
     commit "$repo" "@$(date +%s) +0000"
-    date=$(utc_date "$(git -C "$repo" log -1 --format=%ct)")
+    date=$(head_date "$repo")
     [[ $during == no ]] || touch "$work/commit-now"
     killed=0
     killed_build "$point" "$date" || killed=$?

@@ -174,8 +174,7 @@ whole-seconds)
     build "$work/coarse/build"
     (cd "$coarse_repo" && eval "$move") || fail "[$move] failed"
     build "$work/coarse/build"
-    expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" \
-      "$(utc_date "$(git -C "$coarse_repo" log -1 --format=%ct)")"
+    expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
   # A slow build wrote the source in one second and linked the program in the
   # next, and a commit lands in that same second: the object compiled from the

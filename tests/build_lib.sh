@@ -120,12 +120,16 @@ expect_stamped() {
   expect_noop "$1"
 }
 
+# head_date <repo>: the date that the tool prints for HEAD of <repo>, from the
+# committer time as Git itself tells it.
+head_date() {
+  utc_date "$(git -C "$1" log -1 --format=%ct HEAD)"
+}
+
 # expect_head <source> <build>: expect_stamped with the commit that HEAD of
-# <source> is at, as Git itself tells it.
+# <source> is at.
 expect_head() {
-  local time
-  time=$(git -C "$1" log -1 --format=%ct HEAD)
-  expect_stamped "$2" "$(head_id "$1")" "$(utc_date "$time")"
+  expect_stamped "$2" "$(head_id "$1")" "$(head_date "$1")"
 }
 
 # expect_noop <build>: a build with nothing changed starts no command at all

@@ -75,9 +75,7 @@ suite_summary() {
     skip_reasons "$log" "build/$name/Testing/Temporary/LastTest.log"
     out_of=${line##* }
     failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
-    skipped=$(awk -v line="$line" '$0 == line { n = 0; after = 1 }
-      after && /^[[:space:]]+[0-9]+ - .* \((Skipped|Not Run|Disabled)\)$/ { n++ }
-      END { print n + 0 }' "$log")
+    skipped=$(run_lists "$log" | grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' || true)
     passed=$((passed + out_of - failed - skipped))
     failed_all=$((failed_all + failed)) skipped_all=$((skipped_all + skipped))
     [[ $status == 0 ]] || result=1

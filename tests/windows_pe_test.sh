@@ -30,13 +30,6 @@ manifest=$(tr -d '\0' <"$work/rsrc")
 for text in 'level="asInvoker"' 'uiAccess="false"' '{e2011457-1546-43c5-a5fe-008deee3d3f0}'; do
   [[ $manifest == *"$text"* ]] || fail "the manifest lacks $text"
 done
-# The version strings are UTF-16: with the NULs dropped, name and value follow
-# each other.
-for pair in FileVersion$version ProductVersion$version ProductNametovaro-quil \
-  OriginalFilenametovaro-quil-version.exe; do
-  [[ $manifest == *"$pair"* ]] || fail "the version resource lacks $pair"
-done
-
 # Read as UTF-16, every name and value of the version resource is a line of
 # its own, ended and padded with NULs; its value is the next line with text.
 iconv -c -f UTF-16LE -t UTF-8 <"$work/rsrc" >"$work/utf-8" || fail "$exe: .rsrc is no UTF-16"
@@ -46,11 +39,14 @@ version_string() {
   awk -v name="$1" 'found && length($0) { print; exit } $0 ~ name "$" { found = 1 }' "$work/strings"
 }
 expect_eq "FileVersion" "$version" "$(version_string FileVersion)"
+expect_eq "ProductName" tovaro-quil "$(version_string ProductName)"
+expect_eq "OriginalFilename" tovaro-quil-version.exe "$(version_string OriginalFilename)"
 product=$(version_string ProductVersion)
 if [[ -n $commit ]]; then
   expect_eq "ProductVersion" "$version+${commit:0:8}" "$product"
 else
-  [[ $product =~ ^2\.1\.15\+[0-9a-f]{8}$ ]] || fail "ProductVersion [$product] names no commit"
+  [[ $product == "$version+"* && ${product#"$version+"} =~ ^[0-9a-f]{8}$ ]] ||
+    fail "ProductVersion [$product] is not $version+<commit id>"
 fi
 
 # The numbers, after the signature 0xFEEF04BD and the structure's version:
