@@ -54,7 +54,7 @@ if(changes)
   message(WARNING "The tarball holds HEAD, ${id}, without these changes in the tree:\n${changes}")
 endif()
 
-source_git_archive("${tar}" "${NAME}" "${id}" error)
+source_git_archive("${tar}" "${NAME}" "${id}" "${common_dir}" error)
 stop_on_error()
 unset(ENV{GZIP}) # gzip takes options such as --rsyncable from it, which change the bytes
 execute_process(COMMAND "${gzip}" -n -9 "${tar}" RESULT_VARIABLE result)

@@ -1,5 +1,6 @@
 # Runs Git on the project's own tree, SOURCE_DIR, and on no other repository.
 # Included by the scripts that the build runs with `cmake -P`.
+include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The
@@ -58,19 +59,24 @@ endfunction()
 # repository must never be taken for that repository's commit. The status is
 # "no-commit" when Git answered that HEAD names no commit, so that no earlier
 # stamp can stand in, and "failed" when Git could not answer; <error_var> then
-# says why.
+# says why. Git's answer is read line by line, never as a CMake list: a path
+# or a branch name may hold a semicolon.
 function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
   set(${status_var} failed PARENT_SCOPE)
   # --verify comes last: with no commit, the directories are still printed.
   source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify -q
              "HEAD^{commit}")
-  string(REPLACE "\n" ";" out "${out}")
-  list(LENGTH out lines)
-  if(lines LESS 3)
+  if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
+    if(NOT error)
+      set(error "`git rev-parse` gave an answer that is not three paths and a commit")
+    endif()
     set(${error_var} "${error}" PARENT_SCOPE)
     return()
   endif()
-  list(GET out 0 git_top)
+  set(git_top "${CMAKE_MATCH_1}")
+  set(git_dir "${CMAKE_MATCH_2}")
+  set(common_dir "${CMAKE_MATCH_3}")
+  set(id "${CMAKE_MATCH_5}")
   file(REAL_PATH "${SOURCE_DIR}" top)
   if(NOT git_top STREQUAL top)
     set(${error_var} "${SOURCE_DIR} is not the top of its own Git work tree" PARENT_SCOPE)
@@ -80,6 +86,7 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
     # Git answered, and HEAD names no commit: on a branch with no commit yet
     # (a fresh repository, an orphan branch), or in a damaged repository.
     source_git(branch detached symbolic-ref -q HEAD)
+    string(REPLACE ";" "\\;" branch "${branch}")
     source_git(ignored unborn show-ref --verify -q "${branch}")
     if(NOT detached AND unborn)
       set(${error_var} "HEAD has no commit yet in ${SOURCE_DIR}: commit first" PARENT_SCOPE)
@@ -89,10 +96,7 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
     set(${status_var} no-commit PARENT_SCOPE)
     return()
   endif()
-  list(GET out 1 git_dir)
-  list(GET out 2 common_dir)
   cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
-  list(GET out 3 id)
   set(${status_var} ok PARENT_SCOPE)
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
@@ -118,70 +122,167 @@ function(source_git_commit_time time_var error_var id)
   set(${error_var} "${error}" PARENT_SCOPE)
 endfunction()
 
-# source_git_watched_files(<files_var> <git_dir> <common_dir>)
-# Sets <files_var> to the files that change whenever HEAD may have moved to
-# another commit, as the repository's ref store keeps them; to empty when the
-# store is not one this script knows, so that every build asks Git again.
-function(source_git_watched_files files_var git_dir common_dir)
+# source_git_ref_store(<store_var>)
+# Sets <store_var> to the repository's ref store, "files" or "reftable" (or
+# another that a later Git knows).
+function(source_git_ref_store store_var)
   source_git(store error config --default files --get extensions.refstorage)
-  set(files "")
+  set(${store_var} "${store}" PARENT_SCOPE)
+endfunction()
+
+# source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir>)
+# Reads, without Git, the files of the ref store <store> that tell where HEAD
+# is. Sets <files_var> to the files whose times change whenever HEAD may have
+# moved to another commit, one a line (not a CMake list: a branch's folder may
+# hold a semicolon), and <state_var> to a text that changes whenever HEAD may
+# have moved: what each of them says. Both are empty when the store, or the
+# layout of its refs, is not one this script knows; then every build must ask
+# Git again.
+function(source_git_head_files files_var state_var store git_dir common_dir)
+  set(${files_var} "" PARENT_SCOPE)
+  set(${state_var} "" PARENT_SCOPE)
+  if("${git_dir}${common_dir}" MATCHES "\n")
+    return()
+  endif()
   if(store STREQUAL "files")
-    # HEAD itself; for a branch, the folder that holds (or would hold) its
-    # loose ref, whose time changes whenever a ref in it is written, added or
-    # removed; and the packed refs.
-    if(IS_SYMLINK "${git_dir}/HEAD")
-      # A HEAD that is a symbolic link to its branch (core.preferSymlinkRefs):
-      # Ninja and Make see the branch's time through it, so the folder that
-      # holds the link shows when it is replaced.
-      file(READ_SYMLINK "${git_dir}/HEAD" head)
-      set(head "ref: ${head}")
-      list(APPEND files "${git_dir}")
-    else()
-      file(STRINGS "${git_dir}/HEAD" head LIMIT_COUNT 1)
-      list(APPEND files "${git_dir}/HEAD")
-    endif()
-    if(head MATCHES "^ref: (.+)$")
-      set(ref_dir "${common_dir}/${CMAKE_MATCH_1}")
-      cmake_path(GET ref_dir PARENT_PATH ref_dir)
-      while(NOT IS_DIRECTORY "${ref_dir}")
-        cmake_path(GET ref_dir PARENT_PATH ref_dir)
-      endwhile()
-      list(APPEND files "${ref_dir}")
-    endif()
-    if(EXISTS "${common_dir}/packed-refs")
-      list(APPEND files "${common_dir}/packed-refs")
-    endif()
+    _source_git_loose_refs(files state "${git_dir}" "${common_dir}")
   elseif(store STREQUAL "reftable")
     # Every ref update rewrites the list of tables: the common one for the
     # branches, a linked worktree's own for its HEAD.
-    list(APPEND files "${common_dir}/reftable/tables.list")
+    set(files "${common_dir}/reftable/tables.list\n")
     if(NOT git_dir STREQUAL common_dir)
-      list(APPEND files "${git_dir}/reftable/tables.list")
+      string(APPEND files "${git_dir}/reftable/tables.list\n")
     endif()
+    _source_git_times(state "${files}")
+  else()
+    return()
   endif()
   set(${files_var} "${files}" PARENT_SCOPE)
+  set(${state_var} "${state}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_times(<state_var> <files>): "<path> @<time>" for each of the
+# files <files>, one a line.
+function(_source_git_times state_var files)
+  set(state "")
+  set(rest "${files}")
+  while(rest MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    file_time(time "${path}")
+    string(APPEND state "${path} @${time}\n")
+  endwhile()
+  set(${state_var} "${state}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir>)
+# The files of a loose ref store that tell where HEAD is: for HEAD and each
+# symbolic ref that it leads through, to the end of the chain, the ref's file
+# where it has one and the folder that holds (or would hold) it; and the
+# packed refs. Git writes a ref by renaming a new file into place, and so
+# changes the folder's time even where the ref itself is a symbolic link,
+# whose own time the build tools never see: they look through it. The state
+# is what each ref says (or that it has no file), and the packed refs' time
+# where the chain ends in them. Empty when the chain takes a form Git does not
+# write.
+function(_source_git_loose_refs files_var state_var git_dir common_dir)
+  set(files "")
+  set(state "")
+  set(path "${git_dir}/HEAD")
+  # Git follows at most five levels of symbolic refs.
+  foreach(level RANGE 5)
+    cmake_path(GET path PARENT_PATH folder)
+    while(NOT IS_DIRECTORY "${folder}")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+    string(FIND "\n${files}" "\n${folder}\n" seen)
+    if(seen EQUAL -1)
+      string(APPEND files "${folder}\n")
+    endif()
+    # A link whose ref is packed leads nowhere: its folder alone is watched.
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      string(APPEND files "${path}\n")
+    endif()
+    if(IS_SYMLINK "${path}")
+      file(READ_SYMLINK "${path}" ref)
+      if(NOT ref MATCHES "^refs/")
+        break()
+      endif()
+      string(APPEND state "${path} -> ${ref}\n")
+    elseif(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      file(READ "${path}" ref LIMIT 1024)
+      string(STRIP "${ref}" ref)
+      string(APPEND state "${path}: ${ref}\n")
+      if(NOT ref MATCHES "^ref: ([^\n]+)$")
+        # An object name: the end of the chain.
+        set(${files_var} "${files}" PARENT_SCOPE)
+        set(${state_var} "${state}" PARENT_SCOPE)
+        return()
+      endif()
+      set(ref "${CMAKE_MATCH_1}")
+    else()
+      # Packed, or not made yet: the folder shows when it is written loose.
+      string(APPEND state "${path} (no file)\n")
+      if(EXISTS "${common_dir}/packed-refs")
+        string(APPEND files "${common_dir}/packed-refs\n")
+      endif()
+      _source_git_times(packed "${common_dir}/packed-refs\n")
+      string(APPEND state "${packed}")
+      set(${files_var} "${files}" PARENT_SCOPE)
+      set(${state_var} "${state}" PARENT_SCOPE)
+      return()
+    endif()
+    # A worktree keeps these refs of its own; every other ref is shared.
+    if(ref MATCHES "^refs/(bisect|worktree|rewritten)/")
+      set(path "${git_dir}/${ref}")
+    else()
+      set(path "${common_dir}/${ref}")
+    endif()
+  endforeach()
+  # A chain longer than Git follows, or a link that leads out of the refs:
+  # nothing is set.
+  set(${files_var} "" PARENT_SCOPE)
+  set(${state_var} "" PARENT_SCOPE)
 endfunction()
 
 # --- Release tarballs: what the dist target asks Git. ---
 
-# source_git_archive(<tar_file> <prefix> <commit> <error_var>)
+# source_git_archive(<tar_file> <prefix> <commit> <common_dir> <error_var>)
 # Writes the uncompressed tar of <commit> to <tar_file>, every file under
 # <prefix>/ and the export-subst files filled in. Git writes the same tar bytes
-# in every version; the settings of the user's or the system's configuration
-# that would change them are pinned: line ends (core.autocrlf, which Git for
-# Windows turns on) and file modes (tar.umask).
-function(source_git_archive tar_file prefix commit error_var)
-  source_git(out error -c core.autocrlf=false -c tar.umask=0002 archive --format=tar
-             "--prefix=${prefix}/" -o "${tar_file}" "${commit}")
+# in every version, and from the commit alone: what the user's, the system's or
+# the repository's configuration would change is pinned, line ends
+# (core.autocrlf, which Git for Windows turns on, and core.eol), attributes
+# from files outside the tree (core.attributesFile, the system's) and with
+# them any filter, and file modes (tar.umask). The tree's own .gitattributes
+# still apply. The repository's info/attributes, which outranks them and
+# cannot be switched off, makes it stop.
+function(source_git_archive tar_file prefix commit common_dir error_var)
+  set(local_attributes "")
+  if(EXISTS "${common_dir}/info/attributes")
+    file(STRINGS "${common_dir}/info/attributes" local_attributes REGEX "^[ \t]*[^# \t]")
+  endif()
+  if(local_attributes)
+    string(CONCAT error "${common_dir}/info/attributes sets attributes that change what `git "
+                        "archive` writes: move it aside to make the release tarball")
+    set(${error_var} "${error}" PARENT_SCOPE)
+    return()
+  endif()
+  set(ENV{GIT_ATTR_NOSYSTEM} 1)
+  source_git(out error -c core.autocrlf=false -c core.eol=lf -c core.attributesFile=/dev/null
+             -c tar.umask=0002 archive --format=tar "--prefix=${prefix}/" -o "${tar_file}"
+             "${commit}")
   set(${error_var} "${error}" PARENT_SCOPE)
 endfunction()
 
 # source_git_version_tags(<tags_var> <commit> <error_var>)
 # Sets <tags_var> to the tags that point at <commit>, annotated or lightweight,
-# whose names are v<version>: "v" and dot-separated numbers, such as v2.1.15.
+# whose names are v<version>: "v" and dot-separated numbers, such as v1.2.3.
 function(source_git_version_tags tags_var commit error_var)
   source_git(out error for-each-ref --points-at "${commit}" "--format=%(refname)"
              refs/tags/)
+  # A tag name may hold a semicolon: kept in its list item.
+  string(REPLACE ";" "\\;" out "${out}")
   string(REPLACE "\n" ";" tags "${out}")
   list(FILTER tags INCLUDE REGEX "^refs/tags/v[0-9]+(\\.[0-9]+)*$")
   list(TRANSFORM tags REPLACE "^refs/tags/" "")

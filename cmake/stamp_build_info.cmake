@@ -8,123 +8,162 @@
 #         -D GIT_EXECUTABLE=<git>
 #         [-D TOVARO_QUIL_REVISION_ID=<id> -D TOVARO_QUIL_REVISION_TIME=<seconds>]
 #         -D TEMPLATE=<build_info.cpp.in> -D OUTPUT=<build_info.cpp>
-#         -D RECORD=<revision.cmake: what the last good stamp found>
+#         -D RECORD=<build_info.revision: what the last good stamp found>
 #         [-D RESOURCE_TEMPLATE=<in> -D RESOURCE_OUTPUT=<out>]
-#         [-D MARKER=<marker> -D DEPFILE=<its depfile> -D OBJECTS=<made from OUTPUT>]
+#         [-D MARKER=<marker> -D LINK_COUNT=<links> -D OBJECTS=<made from OUTPUT>]
 #         -P stamp_build_info.cmake
 #
 # RESOURCE_TEMPLATE, when given, is configured into RESOURCE_OUTPUT with the
 # same values: the Windows version resource names the commit too.
 #
-# With MARKER, the build reruns the script only when one of the files named in
-# DEPFILE changes: the Git files that say which commit HEAD is. A build with
-# nothing changed so starts no process at all.
+# With MARKER, the build reruns the script only when one of its inputs
+# changes: the Git files that say which commit HEAD is, seen through the
+# LINK_COUNT links in <marker>.watched/ that the script points at them, and
+# the script's own files. A build with nothing changed so runs no stamp.
 cmake_minimum_required(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/revision_checks.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/file_update.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/stamp_marker.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/stamp_helpers.cmake")
+foreach(helper IN LISTS tovaro_quil_stamp_helpers)
+  include("${helper}")
+endforeach()
 
-# stamp_find_revision(<id_var> <time_var> <from_var> <watched_var> <watchable_var>)
+# stamp_find_revision(<id_var> <time_var> <from_var> <watched_var> <watchable_var>
+#                     <where_var> <kept_var>)
 # Which commit: the first of the packager's values, the archive revision and
 # Git that has one. Sets the commit's id and committer time, where they came
 # from (as messages name it), the files that change when they may have
-# changed, and whether those files tell every change. A value from outside is
-# checked before it is used.
-function(stamp_find_revision id_var time_var from_var watched_var watchable_var)
+# changed (one a line), whether those files tell every change, where HEAD was
+# as the Git files told it (for the record: see stamp_earlier_revision), and
+# whether an earlier stamp's values were kept because Git could not answer.
+# A value from outside is checked before it is used.
+function(stamp_find_revision id_var time_var from_var watched_var watchable_var where_var
+         kept_var)
   set(archive_revision "${SOURCE_DIR}/build_info/archive-revision")
   # The placeholder that `git archive` replaces: in a checkout, or without the
   # file, there is no archive revision.
   set(archive "$Format:")
   if(EXISTS "${archive_revision}")
-    # Two short lines when filled in; what lies beyond is not read.
     file(READ "${archive_revision}" archive LIMIT 256)
   endif()
   # The packager's values and the archive revision change only with the
   # build's own inputs: nothing else to watch.
   set(watched "")
   set(watchable TRUE)
+  set(where "")
+  set(kept FALSE)
+  set(error "")
   if(TOVARO_QUIL_REVISION_ID OR TOVARO_QUIL_REVISION_TIME)
-    # The packager's values, checked when they were configured.
+    # The packager's values, checked when they were configured and here
+    # again, as every value that goes into the source is.
     set(id "${TOVARO_QUIL_REVISION_ID}")
     set(time "${TOVARO_QUIL_REVISION_TIME}")
     set(from "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME")
+    tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
   elseif(NOT archive MATCHES "[$]Format:")
     # Filled in, the archive revision wins over Git: a packaging repository
     # made of the unpacked tarball must not stamp its own commit.
-    string(REGEX MATCH "^([^\r\n]*)\r?\n?([^\r\n]*)" lines "${archive}")
-    set(id "${CMAKE_MATCH_1}")
-    set(time "${CMAKE_MATCH_2}")
     set(from "build_info/archive-revision")
+    tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
     set(from "Git")
-    source_git_head(status id git_dir common_dir error)
+    source_git_head(status id git_dir common_dir git_error)
     if(status STREQUAL "no-commit")
-      message(FATAL_ERROR "Cannot stamp the build: ${error}.")
+      stamp_stop("Cannot stamp the build: ${git_error}.")
     elseif(status STREQUAL "ok")
-      source_git_commit_time(time error "${id}")
+      source_git_commit_time(time git_error "${id}")
     endif()
-    if(NOT error)
-      source_git_watched_files(watched "${git_dir}" "${common_dir}")
-      if(NOT watched)
+    if(NOT git_error)
+      source_git_ref_store(store)
+      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}")
+      if(watched STREQUAL "")
         set(watchable FALSE)
         if(NOT MARKER)
           message(WARNING "Git keeps the refs of ${SOURCE_DIR} in a way that this build does "
                           "not know: every build asks Git for the commit again.")
         endif()
+      else()
+        set(where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n${state}")
       endif()
+      tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
     else()
-      stamp_earlier_revision(id time "${error}")
+      stamp_earlier_revision(id time "${git_error}")
       set(from "an earlier build")
       set(watchable FALSE)
+      set(kept TRUE)
     endif()
   endif()
-  tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
   if(error)
-    message(FATAL_ERROR "${error}")
+    stamp_stop("${error}")
   endif()
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${time_var} "${time}" PARENT_SCOPE)
   set(${from_var} "${from}" PARENT_SCOPE)
   set(${watched_var} "${watched}" PARENT_SCOPE)
   set(${watchable_var} "${watchable}" PARENT_SCOPE)
+  set(${where_var} "${where}" PARENT_SCOPE)
+  set(${kept_var} "${kept}" PARENT_SCOPE)
 endfunction()
 
 # stamp_earlier_revision(<id_var> <time_var> <git_error>)
 # When Git cannot answer, the commit that an earlier build of this tree
-# stamped stands in, with a warning: `sudo cmake --install` after building as
-# yourself must not fail because Git distrusts the tree. Without one, the
-# build stops and says how to go on.
+# stamped stands in, with a warning, but only while it is provably still
+# HEAD's: while the Git files that told where HEAD was then, read again
+# without Git, tell the same. So `sudo make install` after building as
+# yourself does not fail because Git distrusts the tree, and never installs
+# another commit than HEAD's. Otherwise the build stops and says how to go on.
 function(stamp_earlier_revision id_var time_var git_error)
-  set(ways_out
-      "Build from a Git checkout with Git installed, or from a release tarball made by `git "
-      "archive` (it fills in build_info/archive-revision), or give the commit with -D "
-      "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
-      "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
-  list(JOIN ways_out "" ways_out)
+  set(cannot "Cannot tell which commit ${SOURCE_DIR} is built from: ${git_error}")
+  if(git_error MATCHES "dubious ownership")
+    string(REPLACE "'" "'\\''" quoted_dir "${SOURCE_DIR}")
+    string(CONCAT ways_out
+                  "Build as the owner of the tree; or, if you trust the tree, run `git config "
+                  "--global --add safe.directory '${quoted_dir}'` and build again; or build ")
+  else()
+    set(ways_out "Build from a Git checkout with Git installed, or ")
+  endif()
+  string(CONCAT ways_out
+                "${ways_out}from a release tarball made by `git archive` (it fills in "
+                "build_info/archive-revision), or give the commit with -D "
+                "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
+                "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
   if(NOT EXISTS "${RECORD}")
-    message(FATAL_ERROR "Cannot tell which commit ${SOURCE_DIR} is built from: ${git_error}\n"
-                        "${ways_out}")
+    stamp_stop("${cannot}\n${ways_out}")
   endif()
-  include("${RECORD}")
-  tovaro_quil_check_revision(error "${tovaro_quil_revision_id}" "${tovaro_quil_revision_time}"
-                             "${RECORD}")
+  tovaro_quil_read_revision("${RECORD}" "${RECORD}" id time error)
   if(error)
-    message(FATAL_ERROR "Cannot tell which commit ${SOURCE_DIR} is built from: ${git_error}\n"
-                        "No earlier build can stand in: ${error}\n${ways_out}")
+    stamp_stop("${cannot}\nNo earlier build can stand in: ${error}\n${ways_out}")
   endif()
-  string(SUBSTRING "${tovaro_quil_revision_id}" 0 8 short)
-  message(WARNING "Keeping the commit stamped by an earlier build, ${short}: ${git_error}")
-  set(${id_var} "${tovaro_quil_revision_id}" PARENT_SCOPE)
-  set(${time_var} "${tovaro_quil_revision_time}" PARENT_SCOPE)
+  string(SUBSTRING "${id}" 0 8 short_id)
+  string(TOLOWER "${short_id}" short_id)
+  # After the revision, the record says where HEAD was (stamp_write_record).
+  set(moved "")
+  file(READ "${RECORD}" record)
+  if(record MATCHES "^[^\n]*\n[^\n]*\nstore ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n(.*)$")
+    set(state "${CMAKE_MATCH_4}")
+    source_git_head_files(ignored now "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
+    if(NOT now STREQUAL state)
+      string(CONCAT moved "HEAD may have moved since: the files in ${CMAKE_MATCH_2} that tell "
+                          "where it is have changed")
+    endif()
+  else()
+    set(moved "that build could not see where HEAD was")
+  endif()
+  if(moved)
+    string(CONCAT text "${cannot}\nThe commit stamped by an earlier build, ${short_id}, cannot "
+                       "stand in: ${moved}.\n${ways_out}")
+    stamp_stop("${text}")
+  endif()
+  message(WARNING "Keeping the commit stamped by an earlier build, ${short_id}: ${git_error}")
+  set(${id_var} "${id}" PARENT_SCOPE)
+  set(${time_var} "${time}" PARENT_SCOPE)
 endfunction()
 
-# stamp_write_source(<id> <time>): configures TEMPLATE into OUTPUT, and
-# RESOURCE_TEMPLATE into RESOURCE_OUTPUT, with the three values that
-# build_info hands out (@VERSION_TEXT@, @REVISION_ID@, @REVISION_DATE@), and
-# keeps the revision in RECORD. Sets REVISION_ID and REVISION_DATE in the
-# caller's scope.
-function(stamp_write_source id time)
+# stamp_write_source(<id> <time> <short_id_var> <date_var>)
+# Configures TEMPLATE into OUTPUT, and RESOURCE_TEMPLATE into RESOURCE_OUTPUT,
+# with the three values that build_info hands out, named in the templates as
+# its accessors are: @VERSION_TEXT@, @REVISION_ID@ (the id's first 8 digits,
+# its short id) and @REVISION_DATE@. Sets <short_id_var> and <date_var> to the
+# last two, for the log.
+function(stamp_write_source id time short_id_var date_var)
   set(VERSION_TEXT "${VERSION}")
   string(SUBSTRING "${id}" 0 8 REVISION_ID)
   string(TOLOWER "${REVISION_ID}" REVISION_ID)
@@ -144,20 +183,47 @@ function(stamp_write_source id time)
     string(CONFIGURE "${template}" resource @ONLY)
     file_update("${RESOURCE_OUTPUT}" "${resource}" NEWER)
   endif()
-  file_update("${RECORD}"
-              "set(tovaro_quil_revision_id \"${id}\")\nset(tovaro_quil_revision_time \"${time}\")\n")
-  set(REVISION_ID "${REVISION_ID}" PARENT_SCOPE)
-  set(REVISION_DATE "${REVISION_DATE}" PARENT_SCOPE)
+  set(${short_id_var} "${REVISION_ID}" PARENT_SCOPE)
+  set(${date_var} "${REVISION_DATE}" PARENT_SCOPE)
+endfunction()
+
+# stamp_write_record(<id> <time> <started> <watched> <where>)
+# Keeps the revision in RECORD, for the release archives and for a later run
+# that Git cannot answer. When the run began at <started> after every file
+# <watched> was last written, what they said, <where>, follows: while they say
+# the same, HEAD has not moved.
+function(stamp_write_record id time started watched where)
+  stamp_watched_times(times coarse "${started}" "${watched}")
+  if(NOT times)
+    set(where "")
+  endif()
+  file_update("${RECORD}" "${id}\n${time}\n${where}")
+endfunction()
+
+# stamp_stop(<message>): stops the run with the message, and leaves no
+# pending marker of it behind.
+function(stamp_stop text)
+  if(pending)
+    file(REMOVE "${pending}")
+  endif()
+  message(FATAL_ERROR "${text}")
 endfunction()
 
 # What happens, in order.
+set(pending "")
 if(MARKER)
   stamp_marker_begin(pending "${MARKER}")
-endif()
-stamp_find_revision(id time from watched watchable)
-stamp_write_source("${id}" "${time}")
-if(MARKER)
-  stamp_marker_finish("${MARKER}" "${pending}" "${DEPFILE}" ${watchable} ${watched})
+  file_time(started "${pending}")
 else()
-  message(STATUS "${PACKAGE} ${VERSION}, commit ${REVISION_ID} of ${REVISION_DATE} (from ${from})")
+  file_clock(started "${RECORD}.clock")
+endif()
+stamp_find_revision(id time from watched watchable where kept)
+stamp_write_source("${id}" "${time}" short_id date)
+if(NOT kept)
+  stamp_write_record("${id}" "${time}" "${started}" "${watched}" "${where}")
+endif()
+if(MARKER)
+  stamp_marker_finish("${MARKER}" "${pending}" ${LINK_COUNT} ${watchable} "${watched}")
+else()
+  message(STATUS "${PACKAGE} ${VERSION}, commit ${short_id} of ${date} (from ${from})")
 endif()

@@ -1,28 +1,29 @@
 # The marker of a stamping run: the output by which Ninja and Make decide
-# whether the build must stamp again, and the depfile that names the files
-# they compare it with.
+# whether the build must stamp again, and the links through which they see
+# the Git files that it watches.
 #
-# Both tools rerun the stamp when a watched file is newer than what they know
-# of the marker, but they know different times:
+# Both tools rerun the stamp when one of its inputs is newer than what they
+# know of the marker, but they know different times:
 #   - Make: the marker's own time.
-#   - Ninja 1.11, when the run left build_info.cpp as it was: the newest input
-#     it knew of when the run ended (with the depfile's time, where the depfile
-#     does not go into its deps log, as before CMake 3.29).
+#   - Ninja 1.11, when the run left build_info.cpp as it was: the newest of
+#     the inputs when the run ended.
 #   - Ninja 1.12 and later, likewise: the time the run started.
 #   - Otherwise, Ninja: the newest of the run's outputs.
 # So the marker is made when the run begins, before Git is asked, and takes
 # its place only when the run ends, keeping that earlier time: to Make, and to
 # Ninja 1.12 when nothing changed, a ref written after the refs were read is
 # newer. Ninja may know a later time (the new build_info.cpp's; for 1.11 the
-# depfile's), so the run looks at the watched files once more at its end, and
-# one that changed after the run began leaves no marker. (A ref written in the
-# instant between that look and Ninja 1.11's own is the one change that this
-# cannot see.) Nothing that the run reads as an input is written during the
-# run, so its own writes never look like a change. A run that cannot vouch for
-# what it read leaves no marker at all, and the next build stamps again; so
-# does a run that is killed.
-include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
-include("${CMAKE_CURRENT_LIST_DIR}/file_update.cmake")
+# inputs' as they are at the end), so the run looks at the watched files once
+# more at its end, and one that changed after the run began leaves no marker.
+# (A ref written in the instant between that look and Ninja 1.11's own is the
+# one change that this cannot see.) The run writes none of the files that it
+# watches, and a link that it points elsewhere shows the time of the file it
+# leads to, so its own writes never look like a change. A run that cannot
+# vouch for what it read leaves no marker at all, and the next build stamps
+# again; so does a run that is killed.
+#
+# Included by the stamping script after file_times.cmake and file_update.cmake,
+# whose functions it uses.
 
 # stamp_marker_begin(<pending_var> <marker>): makes this run's marker, a file
 # beside <marker> with a name of its own (two builds at once each have theirs),
@@ -34,33 +35,37 @@ function(stamp_marker_begin pending_var marker)
   set(${pending_var} "${pending}" PARENT_SCOPE)
 endfunction()
 
-# stamp_marker_finish(<marker> <pending> <depfile> <watchable> <watched>...)
-# Writes <depfile>, naming the files <watched> that show when the revision may
-# have changed, then puts the pending marker in place of <marker>, unless the
-# run cannot vouch for what it read: when <watchable> is false (Git failed, or
-# keeps its refs where the script does not look), or when a watched file
-# changed after the run began or has whole-second times, so that a change in
-# the same second would not look newer. Then no marker is left.
-function(stamp_marker_finish marker pending depfile watchable)
-  set(watched "${ARGN}")
-  # CMake takes a depfile that names no file for a missing one; this file, an
-  # input of the run anyway, is always there.
-  stamp_write_depfile("${depfile}" "${marker}" ${watched} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+# stamp_marker_finish(<marker> <pending> <link_count> <watchable> <watched>)
+# Points the <link_count> links that the build names as the stamp's inputs at
+# the files <watched> (one a line) that show when the revision may have
+# changed, then puts the pending marker in place of <marker>, unless the run
+# cannot vouch for what it read: when <watchable> is false (Git failed, or
+# keeps its refs where the script does not look), when a watched file has no
+# link, or when one changed after the run began or has whole-second times, so
+# that a change in the same second would not look newer. Then no marker is
+# left.
+function(stamp_marker_finish marker pending link_count watchable watched)
+  stamp_link_watched(linked "${marker}.watched" ${link_count} "${watched}")
+  if(watchable AND linked)
+    set(trusted TRUE)
+  else()
+    set(trusted FALSE)
+  endif()
   file_time(started "${pending}")
-  set(trusted ${watchable})
   file_time_is_coarse(coarse "${started}")
   if(trusted AND NOT coarse)
     # A ref written from here on gets a later time than the marker, even where
     # the clock moves in steps (a few milliseconds on most file systems).
     file_wait_past(trusted "${started}" "${pending}.clock")
   endif()
-  foreach(path IN LISTS watched)
-    file_time(changed "${path}")
-    file_time_is_coarse(coarse "${changed}")
-    if(changed STREQUAL "" OR NOT changed VERSION_LESS started OR coarse)
-      set(trusted FALSE)
-    endif()
-  endforeach()
+  stamp_watched_times(times coarse "${started}" "${watched}")
+  if(NOT times AND NOT watched STREQUAL "")
+    set(trusted FALSE)
+  elseif(coarse)
+    # Whole-second times: a ref written later in the second that the marker
+    # was made in would look older than the marker.
+    set(trusted FALSE)
+  endif()
   if(trusted)
     file_put_in_place("${pending}" "${marker}")
   else()
@@ -68,17 +73,82 @@ function(stamp_marker_finish marker pending depfile watchable)
   endif()
 endfunction()
 
-# stamp_write_depfile(<depfile> <target> <dependencies>...)
-# Writes "<target>: <dependencies>..." as the compilers write it, so that
-# Ninja and CMake's Makefiles read back every path, blanks and all.
-function(stamp_write_depfile depfile target)
-  set(escaped "")
-  foreach(path IN ITEMS "${target}" LISTS ARGN)
-    string(REPLACE "$" "$$" path "${path}")
-    string(REGEX REPLACE "([ #])" "\\\\\\1" path "${path}")
-    list(APPEND escaped "${path}")
+# stamp_watched_times(<times_var> <coarse_var> <before> <watched>)
+# Sets <times_var> to "<time> <path>" for each of the files <watched>, one a
+# line, when every one of them was last written before the time <before>, so
+# that any later write gives it another time; to empty when one was not (or is
+# missing, or has whole-second times from the same second). Sets <coarse_var>
+# to whether one of those times falls on a whole second.
+function(stamp_watched_times times_var coarse_var before watched)
+  set(times "")
+  set(any_coarse FALSE)
+  set(${coarse_var} FALSE PARENT_SCOPE)
+  set(rest "${watched}")
+  while(rest MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    file_time(changed "${path}")
+    file_time_is_coarse(coarse "${changed}")
+    if(coarse AND changed MATCHES "^([0-9]+)[.]")
+      # A write later in the same second would keep that time.
+      math(EXPR next_second "${CMAKE_MATCH_1} + 1")
+      set(changed_by "${next_second}")
+      set(any_coarse TRUE)
+    else()
+      set(changed_by "${changed}")
+    endif()
+    if(changed STREQUAL "" OR before VERSION_LESS_EQUAL changed_by)
+      set(${times_var} "" PARENT_SCOPE)
+      return()
+    endif()
+    string(APPEND times "${changed} ${path}\n")
+  endwhile()
+  set(${times_var} "${times}" PARENT_SCOPE)
+  set(${coarse_var} ${any_coarse} PARENT_SCOPE)
+endfunction()
+
+# stamp_link_watched(<linked_var> <folder> <count> <watched>)
+# Points the symbolic links <folder>/0 to <folder>/<count - 1> at the files
+# <watched>, one a line, in turn, and those left over at this file, which is
+# an input of the stamp anyway: every link leads to a file that exists. A
+# link is replaced only when it leads elsewhere; whatever else is found in
+# its place, or in the folder's, is removed. Sets <linked_var> to whether
+# each file now has its link: not when there are more files than links, or a
+# link cannot be made.
+function(stamp_link_watched linked_var folder count watched)
+  set(${linked_var} FALSE PARENT_SCOPE)
+  if(NOT IS_DIRECTORY "${folder}")
+    file(REMOVE "${folder}")
+  endif()
+  set(rest "${watched}")
+  math(EXPR last "${count} - 1")
+  foreach(n RANGE ${last})
+    set(path "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+    if(rest MATCHES "^([^\n]*)\n(.*)$")
+      set(path "${CMAKE_MATCH_1}")
+      set(rest "${CMAKE_MATCH_2}")
+    endif()
+    set(link "${folder}/${n}")
+    set(target "")
+    if(IS_SYMLINK "${link}")
+      file(READ_SYMLINK "${link}" target)
+    elseif(EXISTS "${link}")
+      file(REMOVE_RECURSE "${link}")
+    endif()
+    if(NOT target STREQUAL path)
+      file(MAKE_DIRECTORY "${folder}")
+      string(RANDOM LENGTH 12 suffix)
+      file(CREATE_LINK "${path}" "${link}.new-${suffix}" RESULT failed SYMBOLIC)
+      if(NOT failed)
+        file(RENAME "${link}.new-${suffix}" "${link}" RESULT failed)
+      endif()
+      if(failed)
+        file(REMOVE "${link}.new-${suffix}")
+        return()
+      endif()
+    endif()
   endforeach()
-  list(POP_FRONT escaped target)
-  list(JOIN escaped " " dependencies)
-  file_update("${depfile}" "${target}: ${dependencies}\n")
+  if(rest STREQUAL "")
+    set(${linked_var} TRUE PARENT_SCOPE)
+  endif()
 endfunction()

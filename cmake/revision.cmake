@@ -1,0 +1,62 @@
+# A revision, the commit that a build is made from: its object name (the id)
+# and its committer time in Unix seconds. It is kept in a file as two lines,
+# the id and the time, in the release tarball's archive revision and in the
+# build's record of its last stamp alike; whatever follows them is not part of
+# it. Here it is read, and checked before it is used, whether it comes from
+# the packager's variables, such a file or Git. Included at configure time,
+# by the stamping script and by CPack; every command here carries the
+# project's prefix, so that a superproject's own commands neither replace
+# them nor are replaced.
+
+# tovaro_quil_quoted(<var> <value>): <value> for a message, cut short so that a
+# file of garbage cannot flood the log.
+function(tovaro_quil_quoted var value)
+  string(LENGTH "${value}" length)
+  if(length GREATER 40)
+    string(SUBSTRING "${value}" 0 40 value)
+    string(APPEND value "...")
+  endif()
+  set(${var} "'${value}'" PARENT_SCOPE)
+endfunction()
+
+# tovaro_quil_check_revision(<error_var> <id> <time> <from>)
+# Sets <error_var> to what is wrong with the revision that <from> gives, or
+# to empty when it is good. An id is the commit's object name: at least 8
+# hexadecimal digits, either case. A time is the committer time in Unix
+# seconds: a non-negative integer before the year 10000, so that the date
+# keeps its four-digit year.
+function(tovaro_quil_check_revision error_var id time from)
+  set(error "")
+  string(LENGTH "${id}" length)
+  if(length LESS 8 OR NOT id MATCHES "^[0-9a-fA-F]+$")
+    tovaro_quil_quoted(id "${id}")
+    set(error "${from} gives the commit id ${id}: a commit id is at least 8 hexadecimal digits.")
+  else()
+    string(LENGTH "${time}" length)
+    if(NOT time MATCHES "^[0-9]+$" OR length GREATER 12 OR time GREATER 253402300799)
+      tovaro_quil_quoted(time "${time}")
+      string(CONCAT error "${from} gives the commit time ${time}: a commit time is Unix "
+                          "seconds, a non-negative integer before the year 10000.")
+    endif()
+  endif()
+  set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
+
+# tovaro_quil_read_revision(<file> <from> <id_var> <time_var> <error_var>)
+# Reads the revision kept in <file> and checks it; sets <error_var> to what is
+# wrong with it, naming the file as <from>, or to empty. Only the first two lines are read: a file of
+# garbage cannot flood the log.
+function(tovaro_quil_read_revision file from id_var time_var error_var)
+  set(text "")
+  if(EXISTS "${file}")
+    file(READ "${file}" text LIMIT 256)
+  endif()
+  # The line break added makes even an empty file match.
+  string(REGEX MATCH "^([^\r\n]*)\r?\n([^\r\n]*)" lines "${text}\n")
+  set(id "${CMAKE_MATCH_1}")
+  set(time "${CMAKE_MATCH_2}")
+  tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
+  set(${id_var} "${id}" PARENT_SCOPE)
+  set(${time_var} "${time}" PARENT_SCOPE)
+  set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
