@@ -8,7 +8,7 @@
 // modify nor free it. The values are constant-initialised, so they may also be
 // read during static initialisation of other modules.
 
-// The package version, as "2.1.15".
+// The package version, three numbers such as "1.2.3".
 const char* VersionText();
 
 // The first 8 hexadecimal digits, lower case, of the commit's object name.

@@ -41,7 +41,7 @@ bool HasShape(const char* text, const char* shape) {
   return *text == '\0';
 }
 
-// Three decimal numbers joined by full stops, as "2.1.15".
+// Three decimal numbers joined by full stops, as "1.2.3".
 bool IsVersion(const char* text) {
   for (int part = 0; part < 3; ++part) {
     if ((part > 0 && *text++ != '.') || !IsDigit(*text)) {
