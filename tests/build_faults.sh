@@ -25,14 +25,16 @@ faked_clock() {
 }
 
 # The fixture: a repository, and a build of it with the wrapped Git.
+#   setup [configure options]
 setup() {
   new_repo "$repo"
   git_wrapper "$repo"
-  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
+  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git" "$@"
   build "$out"
 }
 
-# The values of HEAD as the tool prints them.
+# expect_tool_head: the tool as it is now, with no build, prints the values
+# of HEAD.
 expect_tool_head() {
   expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
 }
@@ -62,14 +64,13 @@ tool_output() {
   fi
 }
 
-# How long strace holds each call that can be a kill point: time enough to
-# see it in the trace and kill the build there.
-hold_us=300000
-
-# killed_build <point> <date>: runs a build under strace, holding the calls
-# that can be kill points, and kills every process of the build (all of the
-# session: Ninja gives each command a process group of its own) while the
-# first call of <point> is held:
+# killed_build <point> <date>: runs a build under strace, which stops the
+# process that makes a call that can be a kill point as that call returns
+# (it sends SIGSTOP as the call starts, which takes hold as it ends). At the
+# first stop at a call of <point>, every process of the build is killed (all
+# of the session: Ninja gives each command a process group of its own) while
+# that process stays stopped there; every other stop is let go on. The kill
+# so comes at that very moment however busy the machine is. The points:
 #   source-truncated  the stamp opened build_info.cpp for writing
 #   source-written    build_info.cpp holds the new text (the stamp wrote into
 #                     it or renamed a file onto it)
@@ -77,52 +78,60 @@ hold_us=300000
 #                     file of its folder; with whole-second times it is then
 #                     waiting for the clock
 #   marker            the stamp touched, renamed onto or removed the step's
-#                     output (build_info.marker, build_info.stamp before)
+#                     output, build_info.marker
 #   compile           the compiler opened build_info.cpp
 #   step-<n>          the stamp made its n-th rename, unlink or touch
-# The calls held are those that open build_info.cpp, or else every rename,
-# unlink and touch: rare in a build but for the stamp. Returns 1 when the
-# build ended without reaching <point>, 2 when the kill came too late (on a
-# busy machine): the build was killed somewhere after <point>.
+# The calls that stop are those that open build_info.cpp, or else every
+# rename, unlink and touch: rare in a build but for the stamp. (strace sends
+# no signal where it filters calls with seccomp, so it stops at every call.)
+# Returns 1 when the build ended without reaching <point>.
 killed_build() {
   local point=$1 log=$work/strace.log bi=$out/build_info
   local -a calls=(-e trace=write,rename,renameat,renameat2,unlink,unlinkat,utimensat
-    -e inject=rename,renameat,renameat2,unlink,unlinkat,utimensat:delay_exit="$hold_us")
+    -e inject=rename,renameat,renameat2,unlink,unlinkat,utimensat:signal=SIGSTOP)
   if [[ $point == source-truncated || $point == compile ]]; then
-    calls=(-P "$bi/build_info.cpp" -e trace=openat -e inject=openat:delay_exit="$hold_us")
+    calls=(-P "$bi/build_info.cpp" -e trace=openat -e inject=openat:signal=SIGSTOP)
   fi
   : >"$log"
-  setsid strace -f --seccomp-bpf -qq -s 4096 -y -o "$log" "${calls[@]}" "$cmake_program" --build "$out" \
+  setsid strace -f -qq -s 4096 -y -o "$log" "${calls[@]}" "$cmake_program" --build "$out" \
     >"$work/killed.log" 2>&1 &
-  local leader=$! seen=0 steps=0 line pid role
+  local leader=$! seen=0 steps=0 stop pid line role hit state
   disown
+  # A stopped process holds up the build, so the build cannot end before
+  # every stop has been seen here.
   while kill -0 "$leader" 2>/dev/null; do
-    while read -r line pid; do
-      seen=$line
-      role=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
-      if [[ $point == compile ]]; then
-        [[ $role != cmake ]] || continue
-      else
-        [[ $role == cmake ]] && tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qx -- -P || continue
-        [[ $point != step-* ]] || ((++steps == ${point#step-})) || continue
+    while read -r stop pid line; do
+      seen=$stop
+      # A call of <point> by the process that it is about: the compiler, or
+      # the stamp (cmake -P); for step-<n>, the stamp's n-th.
+      hit=0
+      if ((line)) && role=$(cat "/proc/$pid/comm" 2>/dev/null); then
+        if [[ $point == compile ]]; then
+          [[ $role == cmake ]] || hit=1
+        elif [[ $role == cmake ]] && grep -qxF -- -P <<<"$(tr '\0' '\n' <"/proc/$pid/cmdline")"; then
+          if [[ $point != step-* ]] || ((++steps == ${point#step-})); then
+            hit=1
+          fi
+        fi
       fi
-      kill_session "$leader"
-      # The kill came while the call was held if it was that process's last.
-      if [[ $line != "$(awk -v pid="$pid" '$1 == pid && $2 !~ /^(\+\+\+|---)$/ { last = NR }
-                         END { print last }' "$log")" ]]; then
-        echo "note: the kill at $point came after the process had gone on"
-        return 2
+      if ((hit)); then
+        state=$(<"/proc/$pid/stat")
+        state=${state##*) }
+        [[ ${state%% *} == [tT] ]] || fail "the process at $point was not stopped: $state"
+        kill_session "$leader"
+        echo "killed at $point: $(sed -n "${line}p" "$log" | cut -c1-200)"
+        return 0
       fi
-      echo "killed at $point: $(sed -n "${line}p" "$log" | cut -c1-200)"
-      return 0
+      kill -CONT "$pid" 2>/dev/null || true
     done < <(held_calls "$point" "$2" "$bi" "$seen" <"$log")
     sleep 0.02
   done
   return 1
 }
 
-# held_calls <point> <date> <folder> <line>: the lines after <line> of the
-# trace on standard input that are held calls of <point>, as "<line> <pid>".
+# held_calls <point> <date> <folder> <line>: the stops after <line> of the
+# trace on standard input, as "<line of the stop> <pid> <line of the call>",
+# the last 0 when the call is none of <point>.
 held_calls() {
   awk -v point="$1" -v text="$2" -v bi="$3" -v seen="$4" '
     # The last quoted path of a call: what a rename makes, what is touched.
@@ -134,6 +143,19 @@ held_calls() {
       pid = $1
       call = $0
       sub(/^[0-9]+ +/, "", call)
+      # The signal that strace sent as a call started, and the stop it made.
+      if (call ~ /^--- SIGSTOP \{/) {
+        sent[pid] = 1
+        next
+      }
+      if (call ~ /^--- stopped by SIGSTOP ---$/ && sent[pid]) {
+        sent[pid] = 0
+        if (NR > seen)
+          print NR, pid, (at_point[pid] ? last[pid] : 0)
+        next
+      }
+      if (call ~ /^(---|\+\+\+) /)
+        next
       # A call that another process interrupted in the trace: join the parts.
       if (call ~ / <unfinished \.\.\.>$/) {
         part[pid] = substr(call, 1, length(call) - 16)
@@ -156,16 +178,14 @@ held_calls() {
       }
       if (name ~ /^rename/ && target(call) == bi "/build_info.cpp")
         placed[pid] = 1
-      if (NR <= seen || call !~ / \(DELAYED\)$/)
-        next
-      if (point == "source-truncated" && name == "openat" && call ~ /O_WRONLY|O_RDWR|O_TRUNC/ ||
-          point == "compile" && name == "openat" ||
-          point == "source-written" && placed[pid] ||
-          point == "clock-wait" && wrote[pid] ||
-          point == "marker" && name ~ /^(utimensat|rename|unlink)/ &&
-            target(call) ~ /\/build_info\/build_info[.](marker|stamp)$/ ||
-          point ~ /^step-/)
-        print NR, pid
+      last[pid] = NR
+      at_point[pid] = point == "source-truncated" && name == "openat" && call ~ /O_WRONLY|O_RDWR|O_TRUNC/ ||
+        point == "compile" && name == "openat" ||
+        point == "source-written" && placed[pid] ||
+        point == "clock-wait" && wrote[pid] ||
+        point == "marker" && name ~ /^(utimensat|rename|unlink)/ &&
+          target(call) ~ /\/build_info\/build_info[.]marker$/ ||
+        point ~ /^step-/
     }'
 }
 
@@ -215,8 +235,7 @@ full-disk)
   before=$(tool_output)
   commit "$repo" "2024-01-02T03:04:05+09:00"
   ! full_build || fail "a build with a full disk succeeded: $(cat "$work/build.log")"
-  tr -s ' \n' '  ' <"$work/build.log" |
-    grep -qE "cannot write [^ ]*/build_info/[^ ]*: No space left on device" ||
+  says "$work/build.log" -E "cannot write [^ ]*/build_info/[^ ]*: No space left on device" ||
     fail "the build does not say which file it cannot write and why: $(cat "$work/build.log")"
   # Then Git fails, as for an install as another user, in the configure step
   # and the build (both stamp): the values of the last good build are kept,
@@ -226,13 +245,13 @@ full-disk)
   expect_kept "with Git failing after a full disk"
   # A revision record left empty, as a full disk left it before, is no
   # earlier build: with Git failing, the build stops.
-  : >"$out/build_info/revision.cmake"
+  : >"$out/build_info/build_info.revision"
   ! { cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null; } ||
     fail "with Git failing, an empty revision record was taken for an earlier build"
   expect_kept "with Git failing and an empty revision record"
   # Git back and the disk freed: a plain build is right.
   rm "$work/git-fails"
-  expect_head "$repo" "$out"
+  build_and_expect_head "$repo" "$out"
 
   # Git failing and the disk full in the same build, after a commit; then
   # both gone, a plain build is right.
@@ -242,23 +261,23 @@ full-disk)
   full_build || true
   expect_kept "with Git failing and the disk full"
   rm "$work/git-fails"
-  expect_head "$repo" "$out"
+  build_and_expect_head "$repo" "$out"
   ;;
 kill | kill-whole-seconds)
   need strace:strace
   if [[ $1 == kill-whole-seconds ]]; then
-    [[ $(id -u) == 0 ]] || skip "a file system with whole-second times is mounted as root only"
+    [[ $(id -u) == 0 ]] || skip machine "a file system with whole-second times is mounted as root only"
     need e2fsprogs:mkfs.ext4
     truncate -s 64M "$work/coarse.img"
     mkfs.ext4 -q -I 128 "$work/coarse.img" >/dev/null 2>&1
     mkdir "$work/coarse"
-    mount -o loop "$work/coarse.img" "$work/coarse" 2>/dev/null || skip "no loop device to mount"
+    mount -o loop "$work/coarse.img" "$work/coarse" 2>/dev/null || skip machine "no loop device to mount"
     trap 'umount "$work/coarse"; rm -rf "$work"' EXIT
     repo=$work/coarse/repo out=$work/coarse/build
   fi
   setup
   # Each row: a commit, then a build killed with every process it started
-  # while the stamp (or the compiler) is held at the call named; with "yes",
+  # while the stamp (or the compiler) is stopped at the call named; with "yes",
   # a commit lands during the stamp, after Git has told which commit HEAD is.
   # With whole-second times the object compiled from the old source shares
   # the second in which the new one is written. The next plain build must
@@ -268,9 +287,8 @@ kill | kill-whole-seconds)
   [[ $1 == kill-whole-seconds ]] || for step in {1..40}; do
     rows+=("step-$step no")
   done
-  tries=0
-  for ((i = 0; i < ${#rows[@]}; ++i)); do
-    read -r point during <<<"${rows[i]}"
+  for row in "${rows[@]}"; do
+    read -r point during <<<"$row"
     if [[ $1 == kill-whole-seconds ]]; then
       # The object compiled anew, from the source as it is, at the start of a
       # second: the commit and the stamp that follow are in the same second.
@@ -283,23 +301,19 @@ kill | kill-whole-seconds)
     date=$(head_date "$repo")
     [[ $during == no ]] || touch "$work/commit-now"
     killed=0
-    killed_build "$point" "$date" || killed=$?
+    killed_build "$point" "$date" || killed=1
     rm -f "$work/commit-now"
     if [[ $1 == kill ]]; then
-      # The next build is right. A kill after the marker took its place but
-      # before Ninja read the depfile leaves Ninja 1.11's deps log behind the
-      # marker: with CMake 3.29 and later the build after may stamp once more,
-      # as after configuring, and from then on a build does nothing.
+      # The next build is right, and the build after it does nothing.
       build "$out"
       expect_tool_head
-      build "$out"
       expect_noop "$out"
     else
       # Where times have whole seconds every build may stamp again.
       build "$out"
       expect_tool_head
     fi
-    if ((killed == 1)); then
+    if ((killed)); then
       case $point in
       step-*) break ;;
       # A stamp that never writes into build_info.cpp, or makes no call
@@ -307,11 +321,7 @@ kill | kill-whole-seconds)
       source-truncated | clock-wait) echo "note: the build never reached $point" ;;
       *) fail "the build ended before the kill point $point: $(cat "$work/killed.log")" ;;
       esac
-    elif ((killed == 2 && ++tries < 3)); then
-      i=$((i - 1)) # the same row again
-      continue
     fi
-    tries=0
   done
   ;;
 wait-deadline)
@@ -321,7 +331,12 @@ wait-deadline)
   export SOURCE_DATE_EPOCH=1425564725
   # Each row: a commit, then a build with the clock, HEAD or the source an
   # hour ahead of the file times. The build returns within seconds and the
-  # tool prints HEAD; so does a plain build after the next commit.
+  # tool prints HEAD; so does a plain build after the next commit. The stamp
+  # waits for the clock by writing a file over and over, so a wait shows in
+  # the CPU time of the build, which a busy machine does not stretch as it
+  # stretches the time on the clock; the limit of 60 seconds on the clock
+  # ends a build that waits for the hour.
+  TIMEFORMAT='%R %U %S'
   for ahead in clock head source; do
     commit "$repo" "@$(date +%s) +0000"
     runner=()
@@ -330,12 +345,11 @@ wait-deadline)
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
     source) touch -d "+1 hour" "$out/build_info/build_info.cpp" ;;
     esac
-    started=$(date +%s%N)
-    timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
+    { time timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1; } 2>"$work/time" ||
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
-    elapsed=$((($(date +%s%N) - started) / 1000000))
-    echo "with the $ahead an hour ahead: $elapsed ms"
-    ((elapsed < 20000)) || fail "with the $ahead an hour ahead the build took $elapsed ms"
+    read -r elapsed cpu <<<"$(awk '{ printf "%d %d", $1 * 1000, ($2 + $3) * 1000 }' "$work/time")"
+    echo "with the $ahead an hour ahead: $elapsed ms, $cpu ms of CPU time"
+    ((cpu < 20000)) || fail "with the $ahead an hour ahead the build took $cpu ms of CPU time"
     expect_tool_head
     commit "$repo" "@$(date +%s) +0000"
     build "$out"
@@ -361,72 +375,168 @@ clock-back)
     timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
       fail "with the clock $back back the build failed ($?): $(cat "$work/build.log")"
     expect_tool_head
-    expect_head "$repo" "$out"
+    build_and_expect_head "$repo" "$out"
   done
   ;;
 two-at-once)
   build_shim
-  setup
+  # The compiler is started through a launcher that compares the text that
+  # a compile of build_info.cpp is given with the whole texts that stamps of
+  # the repository's commits write (once the test has made $work/whole), and
+  # notes any other text in $work/short-sources. With HOLD_COMPILE set it
+  # makes $work/compiling and holds the compile until $work/go exists,
+  # reading the text over and over meanwhile, as a compile starting at each
+  # of those moments would. It reads past the slow shim, so as not to move
+  # the compile in time.
+  cat >"$work/launcher" <<EOF
+#!/usr/bin/env bash
+check() {
+  local given text
+  given=\$(mktemp -p "$work") || exit 1
+  env -u LD_PRELOAD cp "\$1" "\$given"
+  for text in "$work"/whole/*.cpp; do
+    if cmp -s "\$given" "\$text"; then
+      rm -f "\$given"
+      return
+    fi
+  done
+  { echo "a compile was given this build_info.cpp:"; cat "\$given"; } >>"$work/short-sources"
+  rm -f "\$given"
+}
+for arg; do
+  [[ -d "$work/whole" && \$arg == */build_info/build_info.cpp ]] || continue
+  if [[ -n \${HOLD_COMPILE:-} ]]; then
+    touch "$work/compiling"
+    while [[ ! -e "$work/go" ]]; do
+      check "\$arg"
+    done
+  fi
+  check "\$arg"
+done
+exec "\$@"
+EOF
+  chmod +x "$work/launcher"
+  setup -D "CMAKE_CXX_COMPILER_LAUNCHER=$work/launcher"
+  # whole_text: build_info.cpp as a stamp of HEAD writes it, made from the
+  # template, into $work/whole.
+  whole_text() {
+    local id
+    id=$(head_id "$repo")
+    mkdir -p "$work/whole"
+    sed -e "s/@VERSION_TEXT@/$version/" -e "s/@REVISION_ID@/${id:0:8}/" \
+      -e "s/@REVISION_DATE@/$(head_date "$repo")/" "$repo/build_info/build_info.cpp.in" >"$work/whole/$id.cpp"
+  }
+  whole_text
+  cmp "$work/whole/$(head_id "$repo").cpp" "$out/build_info/build_info.cpp" ||
+    fail "the text that the launcher takes for whole is not what the stamp wrote"
+  # slow_build <name> [variable=value...]: a build of the tree in the
+  # background, into $work/<name>.log, with every read and write in the
+  # build_info folder taking 0.3 seconds, as on a slow disk: a file that is
+  # written where it lies stays short long enough for another build to
+  # compile it.
+  slow_build() {
+    faulty_writes slow env "${@:2}" "$cmake_program" --build "$out" >"$work/$1.log" 2>&1 &
+  }
+  # expect_ended <what> <build>...: each build has ended. None may have been
+  # given a short source (the launcher's word, or the compiler's) or stopped
+  # in the stamp. Make and Ninja do not lock a build tree: a build may fail
+  # when the other's compiler rewrites the object that it writes or links,
+  # which is noted. Then a plain build prints HEAD, and so does one after
+  # another commit: the builds left the stamp watching HEAD.
+  expect_ended() {
+    local what=$1 build
+    for build in "${@:2}"; do
+      wait "${!build}" && continue
+      ! grep -qE "build_info\.cpp:[0-9]+:[0-9]+: error" "$work/$build.log" ||
+        fail "$what, the $build compiled a short source: $(cat "$work/$build.log")"
+      ! grep -qE '^FAILED: [^ ]*build_info\.marker|\*\*\* \[[^]]*build_info\.marker\] Error' \
+        "$work/$build.log" || fail "$what, the $build stopped in the stamp: $(cat "$work/$build.log")"
+      echo "note: $what, the $build failed: $(cat "$work/$build.log")"
+    done
+    [[ ! -s $work/short-sources ]] || fail "$what, $(sed -n 1,20p "$work/short-sources")"
+    build_and_expect_head "$repo" "$out"
+    commit "$repo" "@$(date +%s) +0000"
+    whole_text
+    build_and_expect_head "$repo" "$out"
+  }
   # Each round: a commit, then two builds of the tree, the second started a
-  # little after the first, with every read and write in the build_info
-  # folder taking 0.3 seconds, as on a slow disk: a file that is written
-  # where it lies stays short long enough for the other build to compile. No
-  # build may compile a short source or stop in the stamp; the build after
-  # the rounds prints HEAD.
+  # little after the first.
   for start in 0 0.3 0.35 0.4 0.45 0.5; do
     commit "$repo" "@$(date +%s) +0000"
-    faulty_writes slow cmake --build "$out" >"$work/first.log" 2>&1 &
+    whole_text
+    slow_build first
     first=$!
     sleep "$start"
-    faulty_writes slow cmake --build "$out" >"$work/second.log" 2>&1 &
+    slow_build second
     second=$!
-    for build in first second; do
-      wait "${!build}" && continue
-      what="with the second build started $start s after the first, the $build"
-      ! grep -qE "undefined reference|build_info\.cpp:[0-9]+:[0-9]+: error" "$work/$build.log" ||
-        fail "$what compiled a short source: $(cat "$work/$build.log")"
-      ! grep -q "CMake Error" "$work/$build.log" || fail "$what stopped: $(cat "$work/$build.log")"
-      # Not the stamp's doing: Make and Ninja do not lock a build tree.
-      echo "note: $what failed: $(cat "$work/$build.log")"
-    done
+    expect_ended "with the second build started $start s after the first" first second
   done
-  expect_head "$repo" "$out"
+  # Two builds whose stamps end at one moment: each command of the one's
+  # stamp ends only as the other's does.
+  commit "$repo" "@$(date +%s) +0000"
+  whole_text
+  mkdir "$work/meet"
+  slow_build first "FAULTY_MEET=$work/meet" FAULTY_MEET_AS=first
+  first=$!
+  slow_build second "FAULTY_MEET=$work/meet" FAULTY_MEET_AS=second
+  second=$!
+  expect_ended "with the two stamps ending at one moment" first second
+  # Then the moment that matters most, made to happen: the first build has
+  # stamped and is about to compile when a commit lands and a second build
+  # stamps it, writing build_info.cpp all the while the first reads it.
+  commit "$repo" "@$(date +%s) +0000"
+  whole_text
+  slow_build first HOLD_COMPILE=1
+  first=$!
+  while [[ ! -e $work/compiling ]]; do
+    kill -0 "$first" 2>/dev/null || fail "the first build never compiled build_info.cpp: $(cat "$work/first.log")"
+    sleep 0.05
+  done
+  commit "$repo" "@$(date +%s) +0000"
+  whole_text
+  slow_build second
+  second=$!
+  while kill -0 "$second" 2>/dev/null; do
+    sleep 0.05
+  done
+  touch "$work/go"
+  expect_ended "with a second build stamping while the first was about to compile" second first
   ;;
 read-only)
-  if [[ $(id -u) == 0 ]]; then
-    # Root writes whatever the modes say: this case runs as nobody, from a
-    # copy of the project that nobody can read.
-    need util-linux:setpriv
-    as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
-    "${as_nobody[@]}" test -x "$git" || skip "nobody cannot run $git"
-    copy_project "$work/project"
-    cp -R "$source_dir/tests" "$work/project/"
-    chmod -R go+rX "$work"
-    # Started where nobody may be: CMake 3.31 and later stop in a working
-    # folder that they cannot enter, as the build folder of a suite root runs.
-    cd "$work"
-    status=0
-    "${as_nobody[@]}" bash "$work/project/tests/build_faults.sh" "$@" || status=$?
-    exit "$status"
-  fi
-  trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
   setup
+  # read_only <dir> <command>...: runs the command with <dir> and all in it
+  # read-only. Root writes whatever the modes say: for root, <dir> is bound
+  # onto itself read-only, in a mount namespace of the command's own that
+  # ends with it. Anyone else loses the write bits for the command.
+  if [[ $(id -u) == 0 ]]; then
+    need util-linux:unshare mount:mount
+    read_only() {
+      unshare -m --propagation private sh -c \
+        'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"' sh "$@"
+    }
+    read_only "$out" true 2>"$work/mount.log" ||
+      skip machine "root cannot mount the build tree read-only here: $(cat "$work/mount.log")"
+  else
+    trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+    read_only() {
+      local status=0
+      chmod -R a-w "$1"
+      "${@:2}" || status=$?
+      chmod -R u+w "$1"
+      return "$status"
+    }
+  fi
   # A commit, then a build with the stamp's folder, or the whole build tree,
-  # made read-only: the build stops and names the file it cannot write and
-  # why. Writable again, a plain build prints HEAD.
-  for part in folder tree; do
+  # read-only: the build stops and names the file it cannot write and why.
+  # Writable again, a plain build prints HEAD.
+  for dir in "$out/build_info" "$out"; do
     commit "$repo" "@$(date +%s) +0000"
-    if [[ $part == folder ]]; then
-      find "$out/build_info" -maxdepth 1 -exec chmod a-w {} +
-    else
-      chmod -R a-w "$out"
-    fi
-    ! build "$out" 2>/dev/null || fail "built into a read-only $part"
-    tr -s ' \n' '  ' <"$work/build.log" |
-      grep -qE "$out/[^ ]*: Permission denied|Permission denied\)?:? $out/" ||
+    ! read_only "$dir" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
+      fail "built into a read-only $dir: $(cat "$work/build.log")"
+    reason="(Permission denied|Read-only file system)"
+    says "$work/build.log" -E "$out/[^ ]*: $reason|$reason\)?:? $out/" ||
       fail "the build does not say which file it cannot write and why: $(cat "$work/build.log")"
-    chmod -R u+w "$out"
-    expect_head "$repo" "$out"
+    build_and_expect_head "$repo" "$out"
   done
   ;;
 *) fail "no test case $1" ;;

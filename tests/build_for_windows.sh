@@ -7,15 +7,11 @@ source "$(dirname "$0")/test_lib.sh"
 generator=${1:-Ninja}
 source "$(dirname "$0")/build_lib.sh"
 
-missing=()
-command -v i686-w64-mingw32-g++-win32 >/dev/null || command -v i686-w64-mingw32-g++ >/dev/null ||
-  missing+=(g++-mingw-w64-i686-win32)
-command -v i686-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64-i686)
-if ((${#missing[@]} > 0)); then
-  [[ ${CI:-} != true ]] || fail "the Windows build test needs ${missing[*]}: run tests/install-deps.sh"
-  echo "skipped: the Windows build test needs ${missing[*]} (apt-get install ${missing[*]})"
-  exit 77
-fi
+# The cross compilers, as the toolchain file names them.
+toolchain=$source_dir/cmake/toolchains/i686-w64-mingw32.cmake
+tools=$(cmake -P "$toolchain") || fail "cmake -P $toolchain failed"
+# shellcheck disable=SC2086 # a <package>:<program> a line
+need $tools
 
 # Flags that a builder gives the compilers of this machine, as
 # dpkg-buildpackage does, are not for the cross compiler.

@@ -2,7 +2,8 @@
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
 # move, after edits of the version and the template, and without any, on a
 # file system of whole-second times too, which repository and which commit
-# object Git is asked about, and what happens when Git fails.
+# object Git is asked about, what happens when Git fails, a clone made with
+# line end conversion on, and a checkout without the tests.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -13,7 +14,7 @@ source "$(dirname "$0")/build_lib.sh"
 ref_format=${TEST_REF_FORMAT:-files}
 init_options=()
 if [[ $ref_format != files ]]; then
-  git_makes --ref-format="$ref_format" || skip "$(git --version) cannot make $ref_format repositories"
+  git_makes --ref-format="$ref_format" || skip machine "$(git --version) cannot make $ref_format repositories"
   init_options=(--ref-format="$ref_format")
 fi
 
@@ -32,7 +33,7 @@ rebuilds)
   # tree again, a build with nothing changed does nothing.
   configure "$repo" "$out"
   expect_configured "$(head_id "$repo")" "$first_date" Git
-  expect_stamped "$out" "$(head_id "$repo")" "$first_date"
+  build_and_expect "$out" "$(head_id "$repo")" "$first_date"
   configure "$repo" "$out"
   build "$out"
   expect_noop "$out"
@@ -60,7 +61,7 @@ rebuilds)
     "git commit -q --amend --allow-empty -m amended"
     "git branch elsewhere HEAD~1"
     "git checkout -q --detach HEAD~1"
-    "git tag -a -m tagged v2.1.15"
+    "git tag -a -m tagged v$version"
     "git checkout -q main"
     "git fetch -q . main:refs/remotes/origin/main"
     "git reset -q --hard HEAD~1"
@@ -70,10 +71,31 @@ rebuilds)
     "git update-ref refs/heads/main refs/heads/topic"
     "git -c core.preferSymlinkRefs=true checkout -q -b symlinked HEAD~1"
     "git -c core.preferSymlinkRefs=true checkout -q topic"
+    # HEAD, a file, becomes a symbolic link to a branch that is older than
+    # the last build: only the link itself is new.
+    "git checkout -q main"
+    "git -c core.preferSymlinkRefs=true checkout -q symlinked"
+    # A chain of symbolic refs into a folder: HEAD -> master -> trunk ->
+    # dev/trunk. Moving to it, committing through it, and moving its end.
+    "git checkout -q -b dev/trunk main && git symbolic-ref refs/heads/trunk refs/heads/dev/trunk && git symbolic-ref refs/heads/master refs/heads/trunk"
+    "git checkout -q master"
+    "git commit -q --allow-empty -m 'through the chain'"
+    "git update-ref refs/heads/dev/trunk topic"
+    # A branch in a folder, then packed: the folder goes away.
+    "git checkout -q -b feature/packed main && git commit -q --allow-empty -m feature"
+    "git pack-refs --all"
+    "git commit -q --allow-empty -m 'after packing'"
+    # HEAD as a symbolic link to a packed branch: a link that leads nowhere.
+    "git pack-refs --all && git -c core.preferSymlinkRefs=true checkout -q symlinked"
+    "git checkout -q feature/packed"
   )
+  # A loose ref rewritten in place, as a script or another tool may write it:
+  # only the file itself changes, not its folder.
+  [[ $ref_format != files ]] ||
+    moves+=("git commit -q --allow-empty -m loose && id=\$(git rev-parse HEAD~1) && echo \$id >.git/refs/heads/feature/packed")
   for move in "${moves[@]}"; do
     (cd "$repo" && eval "$move") || fail "[$move] failed"
-    expect_head "$repo" "$out"
+    build_and_expect_head "$repo" "$out"
   done
 
   # A linked worktree, on a branch of its own and then detached, has a HEAD of
@@ -81,23 +103,23 @@ rebuilds)
   wt="$work/work tree"
   git -C "$repo" worktree add -q -b side "$wt" HEAD~1
   configure "$wt" "$work/wt build"
-  expect_head "$wt" "$work/wt build"
+  build_and_expect_head "$wt" "$work/wt build"
   for move in "git commit -q --allow-empty -m side" "git checkout -q --detach HEAD~1" \
     "git commit -q --allow-empty -m detached"; do
     (cd "$wt" && eval "$move") || fail "[$move] failed"
-    expect_head "$wt" "$work/wt build"
+    build_and_expect_head "$wt" "$work/wt build"
   done
-  expect_head "$repo" "$out"
+  build_and_expect_head "$repo" "$out"
   commit "$repo" "2026-08-08T08:08:08Z"
-  expect_head "$repo" "$out"
-  expect_head "$wt" "$work/wt build"
+  build_and_expect_head "$repo" "$out"
+  build_and_expect_head "$wt" "$work/wt build"
   ;;
 locale)
   # The builder's locale and time zone do not show in the date: English names
   # and UTC, under German and Japan's time.
-  if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'; then
+  if ! grep -qi '^de_DE.utf-\?8$' <<<"$(locale -a 2>/dev/null)"; then
     [[ ${CI:-} != true ]] || fail "no de_DE.UTF-8 locale: run tests/install-deps.sh"
-    skip "no de_DE.UTF-8 locale here (tests/install-deps.sh makes it)"
+    skip machine "no de_DE.UTF-8 locale here (tests/install-deps.sh makes it)"
   fi
   export LC_ALL=de_DE.UTF-8 TZ=Asia/Tokyo
   configure "$repo" "$out"
@@ -136,6 +158,31 @@ edits)
     expect_noop "$out"
   done
   grep -qxF "$template_line" "$out/build_info/build_info.cpp" || fail "build_info.cpp is not of the edited template"
+  # Every script of the tree that the stamp reads is an input of it, however
+  # the stamp comes to read it: a stamp run under strace names them, and
+  # after an edit of each the next build stamps again.
+  need strace:strace
+  rm "$out/build_info/build_info.marker"
+  strace -f -qq -v -s 4096 -e trace=execve,openat -e status=successful -o "$work/opened.log" \
+    cmake --build "$out" >"$work/build.log" 2>&1 || fail "the traced build failed: $(cat "$work/build.log")"
+  # The names in cmake/ of the files that the stamp's process opened (strace
+  # writes letters beyond ASCII escaped, so the names alone are read).
+  mapfile -t names < <(awk '
+    $2 ~ /^execve\(/ && /stamp_build_info\.cmake/ { stamp[$1] = 1 }
+    stamp[$1] && $2 ~ /^openat\(/ && match($0, /\/cmake\/[^\/"]*\.cmake"/) {
+      print substr($0, RSTART + 7, RLENGTH - 8)
+    }' "$work/opened.log" | sort -u)
+  [[ " ${names[*]} " == *" stamp_build_info.cmake "* ]] ||
+    fail "the trace names none of the stamp's files: ${names[*]}"
+  for name in "${names[@]}"; do
+    file=$repo/cmake/$name
+    [[ -f $file ]] || fail "the stamp read a $name that is not in the tree's cmake/"
+    echo "# edited" >>"$file"
+    build "$out"
+    says "$work/build.log" -F "Stamping the build information" ||
+      fail "an edit of cmake/$name did not stamp again: $(cat "$work/build.log")"
+    expect_noop "$out"
+  done
   ;;
 timing)
   # A commit that lands while a build is stamping.
@@ -146,19 +193,19 @@ timing)
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build "$out"
   [[ ! -e $work/commit-now ]] || fail "the wrapper never committed"
-  expect_head "$repo" "$out"
+  build_and_expect_head "$repo" "$out"
   ;;
 whole-seconds)
   # A build tree and a repository on a file system whose times have whole
   # seconds, with commits and amends in the same second as the last build:
   # ext4 with 128-byte inodes, made in a file and mounted through a loop device.
-  [[ $(id -u) == 0 ]] || skip "mounting a file system with whole-second times needs root"
+  [[ $(id -u) == 0 ]] || skip machine "mounting a file system with whole-second times needs root"
   need e2fsprogs:mkfs.ext4
   truncate -s 64M "$work/coarse.img"
   mkfs.ext4 -q -I 128 "$work/coarse.img" 2>/dev/null
   mkdir "$work/coarse"
   mount -o loop "$work/coarse.img" "$work/coarse" 2>"$work/mount.log" ||
-    skip "no loop device to mount a file system with whole-second times: $(cat "$work/mount.log")"
+    skip machine "no loop device to mount a file system with whole-second times: $(cat "$work/mount.log")"
   trap 'umount "$work/coarse"; rm -rf "$work"' EXIT
   coarse_repo="$work/coarse/repo"
   new_repo "$coarse_repo" "${init_options[@]}"
@@ -235,10 +282,17 @@ own-repository)
     eval "$setup" || fail "[$setup] failed"
     eval "expect_stop '$message' $step"
   done
+  # A tab or a line break in the source path, and a tab in the build path,
+  # which Ninja and Make cannot name, are refused with that reason.
+  for bad in $'tab\there' $'line\nbreak'; do
+    new_repo "$work/$bad"
+    expect_stop "holds a tab or a line break" configure "$work/$bad" "$work/build-${bad:0:3}"
+  done
+  expect_stop "holds a tab or a line break" configure "$work/shallow" "$work/tab"$'\t'"build"
   ;;
 sha256)
   # A repository of SHA-256 objects, whose names are 64 digits long.
-  git_makes --object-format=sha256 || skip "$(git --version) makes no SHA-256 repositories"
+  git_makes --object-format=sha256 || skip machine "$(git --version) makes no SHA-256 repositories"
   new_repo "$work/sha256" --object-format=sha256
   configure "$work/sha256" "$work/sha256-build"
   build "$work/sha256-build"
@@ -267,32 +321,159 @@ git-fails)
 
   # A record of the earlier build that holds no commit (left empty by an older
   # version on a full disk, or damaged) cannot stand in: the build stops.
-  for record in "" 'set(tovaro_quil_revision_id "")'; do
-    printf '%s\n' "$record" >"$out/build_info/revision.cmake"
+  for record in "" "$(head_id "$repo")"; do
+    printf '%s\n' "$record" >"$out/build_info/build_info.revision"
     expect_stop "No earlier build can stand in" build "$out"
   done
   ;;
+ref-names)
+  # Branches in folders whose names hold what CMake lists, Ninja or Make take
+  # for something else, and letters beyond ASCII: every commit on each is
+  # picked up, and a build after that does nothing.
+  configure "$repo" "$out"
+  build "$out"
+  names=('a;b/c' 'fix#12/x' 'cost$1/x' "it's/x" 'r&d/x' 'say"hi"/x' 'a|b/x' '<in>/x'
+    'tick`/x' 'a]b/x' '%41(p)/x' 'über,ñ/x' '{x}=@!+/y' 'a;b/c;d')
+  for name in "${names[@]}"; do
+    git check-ref-format --branch "$name" >/dev/null || fail "Git refuses the branch name [$name]"
+    git -C "$repo" checkout -q -b "$name" main
+    for n in 1 2; do
+      git -C "$repo" commit -q --allow-empty -m "commit $n on $name"
+      build_and_expect_head "$repo" "$out"
+    done
+  done
+  ;;
+mends)
+  # A file of the stamp's own that is removed, by hand or by a clean script,
+  # is made again by the next plain build, which is then right, and the
+  # build after that does nothing.
+  configure "$repo" "$out"
+  build "$out"
+  # expect_mended: a plain build is right, a commit is picked up, and then a
+  # build does nothing.
+  expect_mended() {
+    build_and_expect_head "$repo" "$out"
+    commit "$repo" "2024-01-02T03:04:05+09:00"
+    build_and_expect_head "$repo" "$out"
+    expect_noop "$out"
+  }
+  for file in build_info.cpp build_info.configured build_info.marker build_info.marker.watched \
+    build_info.marker.watched/3 build_info.revision; do
+    [[ -e $out/build_info/$file ]] || fail "the build made no $file"
+    rm -r "$out/build_info/$file"
+    expect_mended
+    [[ -e $out/build_info/$file ]] || fail "the build did not make $file again"
+  done
+  # Something else in the place of a link, or of the links' folder.
+  links=$out/build_info/build_info.marker.watched
+  rm "$links/4"
+  mkdir "$links/4"
+  expect_mended
+  rm -r "$links"
+  touch "$links"
+  expect_mended
+  ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
-  ! git_makes --ref-format=reftable || skip "$(git --version) reads every ref store, reftable too"
+  ! git_makes --ref-format=reftable || skip machine "$(git --version) reads every ref store, reftable too"
   git clone -q "$repo" "$work/future"
   git -C "$work/future" config core.repositoryformatversion 1
   git -C "$work/future" config extensions.refstorage reftable
   expect_stop "refstorage" configure "$work/future" "$work/future-build"
   ;;
 foreign-owner)
-  # Git refuses a tree that another user owns, as with a `sudo` install after
-  # building as yourself and committing since: the build keeps what it stamped.
-  [[ $(id -u) == 0 ]] || skip "giving the tree to another user needs root"
+  # Git refuses a tree that another user owns, as with `sudo make install`
+  # after building as yourself: the commit stamped before stands in while
+  # HEAD is where it was, and once HEAD has moved the build stops and says
+  # why, never stamping the commit before.
+  [[ $(id -u) == 0 ]] || skip machine "giving the tree to another user needs root"
   configure "$repo" "$out"
   build "$out"
   stamped=$(head_id "$repo")
-  commit "$repo" "2024-01-02T03:04:05+09:00"
   chown -R nobody "$repo"
-  ! git -C "$repo" rev-parse HEAD >/dev/null 2>&1 || skip "$(git --version) trusts trees of other users"
+  ! git -C "$repo" rev-parse HEAD >/dev/null 2>&1 || skip machine "$(git --version) trusts trees of other users"
+  configure "$repo" "$out"
+  expect_in "$work/configure.log" "dubious ownership"
+  expect_in "$work/configure.log" "Keeping the commit stamped by an earlier build"
   build "$out"
-  expect_in "$work/build.log" "dubious ownership"
   expect_tool "$out" "$stamped" "$first_date"
+  cmake --install "$out" --prefix "$work/installed" >"$work/install.log" 2>&1 ||
+    fail "install: $(cat "$work/install.log")"
+  # The owner works in the tree without moving HEAD: the index is written
+  # beside HEAD, a branch beside HEAD's, and the values still stand.
+  touch "$repo/new file"
+  git -c safe.directory='*' -C "$repo" add "new file"
+  git -c safe.directory='*' -C "$repo" branch side
+  chown -R nobody "$repo"
+  configure "$repo" "$out"
+  expect_in "$work/configure.log" "Keeping the commit stamped by an earlier build"
+  # The owner commits.
+  git -c safe.directory='*' -C "$repo" commit -q --allow-empty -m "by the owner"
+  chown -R nobody "$repo"
+  expect_stop "cannot stand in: HEAD may have moved since" build "$out"
+  expect_in "$work/build.log" "git config --global --add safe.directory '$repo'"
+  # Trusted as the message says, the tree builds right.
+  git config --global --add safe.directory "$repo"
+  build_and_expect_head "$repo" "$out"
+  ;;
+open-files)
+  # A Git that fails for want of file handles after a commit: the build
+  # stops rather than stamp the commit before. Git alone is short of them,
+  # while $work/short exists.
+  cat >"$work/git-short" <<EOF
+#!/usr/bin/env bash
+[[ ! -e "$work/short" ]] || ulimit -n 3
+exec "$git" "\$@"
+EOF
+  chmod +x "$work/git-short"
+  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git-short"
+  build "$out"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  touch "$work/short"
+  expect_stop "cannot stand in: HEAD may have moved since" build "$out"
+  expect_in "$work/build.log" "\`git rev-parse\` failed"
+  rm "$work/short"
+  build_and_expect_head "$repo" "$out"
+  ;;
+autocrlf-clone)
+  # A clone made where Git converts line ends, core.autocrlf=true (as Git
+  # for Windows sets it for every repository, or a Windows checkout used
+  # from WSL): every file keeps the bytes it has in the repository, and the
+  # README's first command builds and runs the tool (given all that it
+  # looks for, so that it installs nothing).
+  need g++:g++
+  full=$work/full
+  copy_project "$full" tests tools bench .ci .clang-format .gitignore RELEASING.md
+  git init -q "$full"
+  commit "$full" "2015-03-05T23:12:05-05:00"
+  git config --global core.autocrlf true
+  git clone -q "$full" "$work/clone"
+  diff -rq -x .git "$full" "$work/clone" >"$work/diff.log" ||
+    fail "a clone with core.autocrlf=true differs from the repository: $(cat "$work/diff.log")"
+  # The CMake and the Ninja of the suite first on PATH.
+  mkdir "$work/tools-bin"
+  ln -s "${TEST_CMAKE:-$(type -P cmake)}" "$work/tools-bin/cmake"
+  ln -s "$ninja" "$work/tools-bin/ninja"
+  (cd "$work/clone" && PATH=$work/tools-bin:$PATH bash tools/build-and-run.sh) >"$work/run.log" 2>&1 ||
+    fail "tools/build-and-run.sh in the clone failed: $(cat "$work/run.log")"
+  expect_eq "the last lines of tools/build-and-run.sh" "$(expected_output "$(head_id "$full")" "$first_date")" \
+    "$(tail -n 3 "$work/run.log")"
+  ;;
+sparse-checkout)
+  # A checkout of all but tests/, as a packager or an embedding project
+  # makes one: with the tests on, as BUILD_TESTING is by default, it
+  # configures, says that the tests are off, and builds HEAD.
+  cp -R "$source_dir/tests" "$repo/"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  sparse=$work/sparse
+  git clone -q --no-checkout "$repo" "$sparse"
+  git -C "$sparse" config core.sparseCheckout true
+  printf '%s\n' '/*' '!/tests/' >"$sparse/.git/info/sparse-checkout"
+  git -C "$sparse" read-tree -mu HEAD
+  [[ -f $sparse/CMakeLists.txt && ! -e $sparse/tests ]] || fail "the sparse checkout holds: $(ls -A "$sparse")"
+  configure "$sparse" "$work/sparse-build" -D BUILD_TESTING=ON
+  expect_in "$work/configure.log" "This tree has no tests/: the tests are switched off"
+  build_and_expect_head "$sparse" "$work/sparse-build"
   ;;
 *) fail "no test case $1" ;;
 esac

@@ -37,14 +37,15 @@ export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
 export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 
-# copy_project <dir>: the files that a build of the tool needs, without Git
-# data. The archive revision gets its placeholders, as in a checkout, even
-# when the tests run in an unpacked tarball whose archive revision is filled
-# in: a copy is stamped from its own repository.
+# copy_project <dir> [entry...]: the files that a build of the tool needs,
+# and the other entries of the tree named, without Git data. The archive
+# revision gets its placeholders, as in a checkout, even when the tests run
+# in an unpacked tarball whose archive revision is filled in: a copy is
+# stamped from its own repository.
 copy_project() {
   mkdir -p "$1"
-  (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes README.md build_info \
-    cmake version_report "$1/")
+  (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes README.md CHANGELOG.md \
+    build_info cmake version_report "${@:2}" "$1/")
   printf '%s\n' '$Format:%H$' '$Format:%ct$' >"$1/build_info/archive-revision"
 }
 
@@ -112,9 +113,9 @@ make_dist() {
   cmake --build "$2" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
 }
 
-# expect_stamped <build> <id> <date>: a plain build makes the tool print these
-# values, and a build after that does nothing.
-expect_stamped() {
+# build_and_expect <build> <id> <date>: a plain build makes the tool print
+# these values, and a build after that does nothing.
+build_and_expect() {
   build "$1"
   expect_tool "$1" "$2" "$3"
   expect_noop "$1"
@@ -126,10 +127,10 @@ head_date() {
   utc_date "$(git -C "$1" log -1 --format=%ct HEAD)"
 }
 
-# expect_head <source> <build>: expect_stamped with the commit that HEAD of
-# <source> is at.
-expect_head() {
-  expect_stamped "$2" "$(head_id "$1")" "$(head_date "$1")"
+# build_and_expect_head <source> <build>: build_and_expect with the commit
+# that HEAD of <source> is at.
+build_and_expect_head() {
+  build_and_expect "$2" "$(head_id "$1")" "$(head_date "$1")"
 }
 
 # expect_noop <build>: a build with nothing changed starts no command at all
@@ -153,9 +154,17 @@ build_outputs() {
     -printf '%P %T@\n' | sort
 }
 
+# says <file> <-F|-E> <pattern>: whether the file says <pattern>, a text (-F)
+# or a regular expression (-E), however its lines are wrapped. grep is given
+# the text whole, not through a pipe: under pipefail, a writer that grep -q
+# leaves early dies of SIGPIPE, and a match would read as none.
+says() {
+  grep -q "$2" -- "$3" <<<"$(tr -s ' \n' '  ' <"$1")"
+}
+
 # expect_in <file> <text>: the file says <text>, however its lines are wrapped.
 expect_in() {
-  tr -s ' \n' '  ' <"$1" | grep -qF -- "$2" || fail "$1 does not say [$2]: $(cat "$1")"
+  says "$1" -F "$2" || fail "$1 does not say [$2]: $(cat "$1")"
 }
 
 # expect_stop <message> <configure|build> <arguments>: that step stops, and its

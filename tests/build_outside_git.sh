@@ -39,7 +39,7 @@ tarball)
     fi
     configure "$folder/tovaro-quil-$version" "$folder-build"
     expect_configured "$id" "$first_date" build_info/archive-revision
-    expect_stamped "$folder-build" "$id" "$first_date"
+    build_and_expect "$folder-build" "$id" "$first_date"
     # A stamp again with the same values is followed by a build that does
     # nothing.
     touch "$folder/tovaro-quil-$version/build_info/archive-revision"
@@ -55,6 +55,8 @@ tarball)
   head -c 4000000 /dev/zero | tr '\0' 'x' >"$plain/build_info/archive-revision"
   expect_stop "gives the commit id 'xxxxxxxx" configure "$plain" "$work/bad-build"
   (($(wc -c <"$work/configure.log") < 4000)) || fail "the garbage went into the log"
+  : >"$plain/build_info/archive-revision"
+  expect_stop "build_info/archive-revision gives the commit id ''" configure "$plain" "$work/bad-build"
 
   # A copy with no Git data and no values stops at configure, naming the ways out.
   copy_project "$work/bare"
@@ -89,7 +91,7 @@ packager-values)
     else
       configure "$work/tree" "$work/values-build" "${values[@]}"
       expect_configured "${given_id,,}" "$want" "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME"
-      expect_stamped "$work/values-build" "${given_id,,}" "$want"
+      build_and_expect "$work/values-build" "${given_id,,}" "$want"
       touch "$work/tree/build_info/build_info.cpp.in"
       build "$work/values-build"
       expect_noop "$work/values-build"
@@ -144,11 +146,11 @@ reproducible)
     cmp "$one/$program" "$two/$program" || fail "[$row]: two builds of one commit differ"
     for tree in "$one" "$two"; do
       ! grep -qaF "$work" "$tree/$program" ||
-        fail "[$row]: the program names a build path: $(grep -aoF "$work" "$tree/$program" | head -n 1)"
+        fail "[$row]: the program names a build path: $(grep -m 1 -aoF "$work" "$tree/$program")"
     done
   done
 
-  [[ -z $left_out ]] || skip "no dpkg-buildflags here (apt-get install dpkg-dev): [$left_out] left out"
+  [[ -z $left_out ]] || skip machine "no dpkg-buildflags here (apt-get install dpkg-dev): [$left_out] left out"
   ;;
 install)
   # Installing honours the prefix and DESTDIR and puts there the tool, its

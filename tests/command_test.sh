@@ -19,7 +19,7 @@ expected() {
     unset GIT_DIR GIT_WORK_TREE
     export GIT_CEILING_DIRECTORIES=${source_dir%/*}
     read -r id time < <(git -C "$source_dir" log -1 --format='%H %ct' 2>/dev/null) ||
-      skip "the source tree is no Git checkout: nothing to compare with"
+      skip checkout "the source tree is no Git checkout: nothing to compare with"
   fi
   local end=$'\n'
   [[ $tool == *.exe ]] && end=$'\r\n'

@@ -34,14 +34,16 @@ same-bytes)
   for i in "${!gits[@]}"; do
     build=$work/build-$i
     dist "$i" || fail "dist with ${gits[i]}: $(cat "$work/dist.log")"
-    cmp "$work/build-0/$tarball" "$build/$tarball" ||
-      fail "the tarballs made with ${gits[0]} and ${gits[i]} differ"
     (cd "$build" && sha256sum --strict -c "$tarball.sha256" >/dev/null) ||
       fail "$tarball.sha256 made with ${gits[i]} does not verify"
     expect_eq "$tarball.sha256" "$(cd "$build" && sha256sum "$tarball")" "$(cat "$build/$tarball.sha256")"
     echo "$("${gits[i]}" --version): $(cat "$build/$tarball.sha256")"
   done
   first=$work/build-0/$tarball
+  # Each other Git makes the first one's bytes.
+  for ((i = 1; i < ${#gits[@]}; ++i)); do
+    cmp "$first" "$work/build-$i/$tarball" || fail "the tarballs made with ${gits[0]} and ${gits[i]} differ"
+  done
 
   # The header: deflate, no name, no time, best compression, Unix.
   expect_eq "gzip header" "1f8b0800000000000203" "$(od -An -tx1 -N10 "$first" | tr -d ' \n')"
@@ -52,15 +54,40 @@ same-bytes)
   expect_eq "archive revision" "$(git -C "$repo" log -1 --format=$'%H\n%ct')" \
     "$(tar -xzOf "$first" "$name/build_info/archive-revision")"
 
-  # The builder's settings change nothing: Git configured to convert line
-  # ends and to use the umask, a umask that keeps everything private, options
-  # for gzip in its environment, another locale and time zone.
+  # A making independent of the first, with the last Git given: another
+  # clone (fetched, not linked), configured and built by a builder whose
+  # settings change nothing. Git is set to convert line ends and to use the
+  # umask; the umask keeps everything private; gzip has options in its
+  # environment; the locale and time zone are others. (The tree's own
+  # attributes keep LF line ends in the checkout all the same.)
+  last=$((${#gits[@]} - 1))
+  clone=$work/clone
+  (umask 077 && git clone -q --no-local -c core.autocrlf=true -c tar.umask=user "$repo" "$clone") ||
+    fail "cannot clone $repo"
+  (umask 077 && export GZIP=--rsyncable LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati &&
+    configure "$clone" "$work/clone-build" -D "GIT_EXECUTABLE=${gits[last]}" &&
+    PATH="$work/git-bin-$last:$PATH" cmake --build "$work/clone-build" --target dist) >"$work/dist.log" 2>&1 ||
+    fail "dist in the clone: $(cat "$work/configure.log" "$work/dist.log")"
+  ! grep -q "CMake Warning" "$work/dist.log" || fail "dist in the clone warns: $(cat "$work/dist.log")"
+  cmp "$first" "$work/clone-build/$tarball" ||
+    fail "the tarballs of the first making and of a clone by another builder differ"
+  # The user's settings for the making in this tree change nothing either: line
+  # ends and a filter turned on in an attributes file of the user's, and Git
+  # set to write CR LF.
   cp "$first" "$work/first.tar.gz"
-  git config --global core.autocrlf true
-  git config --global tar.umask user
-  (umask 077 && GZIP=--rsyncable LC_ALL=de_DE.UTF-8 TZ=Pacific/Kiritimati dist 0) ||
-    fail "dist with the builder's settings: $(cat "$work/dist.log")"
-  cmp "$work/first.tar.gz" "$first" || fail "the builder's settings change the tarball"
+  git config --global core.eol crlf
+  printf '%s\n' '* text=auto eol=crlf filter=shout' >"$work/attributes"
+  git config --global core.attributesFile "$work/attributes"
+  git config --global filter.shout.smudge "tr a-z A-Z"
+  dist 0 || fail "dist with the user's attributes: $(cat "$work/dist.log")"
+  cmp "$work/first.tar.gz" "$first" || fail "the user's attributes and core.eol change the tarball"
+  # The repository's own attributes file outranks the tree's and cannot be
+  # switched off: dist stops rather than make other bytes.
+  mkdir -p "$repo/.git/info"
+  printf '%s\n' '# a comment' '*.md filter=shout' >"$repo/.git/info/attributes"
+  ! dist 0 || fail "dist made a tarball under the repository's info/attributes"
+  expect_in "$work/dist.log" "info/attributes sets attributes that change what \`git archive\` writes"
+  [[ ! -e $first ]] || fail "a failed dist left $tarball behind"
   ;;
 tags)
   # A commit before HEAD, for a tag on another commit.

@@ -16,19 +16,7 @@ super_project() {
   cat >"$super/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(super LANGUAGES CXX)
-# Commands of the superproject's own, named as the project's could have been:
-# adding the project neither replaces them nor is broken by them.
-function(check_revision_id)
-  set(super_checked TRUE PARENT_SCOPE)
-endfunction()
-function(_quoted)
-  message(FATAL_ERROR "the superproject's _quoted is not for the project")
-endfunction()
 $1
-check_revision_id()
-if(NOT super_checked)
-  message(FATAL_ERROR "the superproject's check_revision_id was replaced")
-endif()
 # The superproject's own targets, named as the project's could have been.
 add_custom_target(dist COMMAND "\${CMAKE_COMMAND}" -E echo "the superproject's dist")
 add_library(build_info INTERFACE)

@@ -6,9 +6,15 @@
 // the rest of the build (objects in subfolders, logs, /tmp) goes on as usual.
 // A slow write takes 0.3 seconds before it writes, a slow read as long after
 // it has read.
+// With FAULTY_MEET=<folder> and FAULTY_MEET_AS=first|second as well, each
+// process that ends in the folder (the commands of the stamp's step) waits,
+// for at most 20 seconds, until the other build's have ended as far: the
+// stamps of two builds at once end at one moment.
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,7 +25,41 @@
 #include <time.h>
 #include <unistd.h>
 
-#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+// The functions wrapped here, looked up once, when the library is loaded:
+// dlsym takes the dynamic linker's lock, and a signal handler that reads or
+// writes (as CMake's does when a child ends) would wait for that lock for
+// ever if the signal came while the wrapper that it interrupted held it.
+static struct {
+  __typeof__(&read) read;
+  __typeof__(&pread) pread;
+  __typeof__(&readv) readv;
+  __typeof__(&write) write;
+  __typeof__(&writev) writev;
+  __typeof__(&pwrite) pwrite;
+  __typeof__(&pwrite64) pwrite64;
+  __typeof__(&pwritev) pwritev;
+  __typeof__(&copy_file_range) copy_file_range;
+  __typeof__(&sendfile) sendfile;
+} real;
+
+#define FIND(name) real.name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+__attribute__((constructor)) static void find_real_functions(void) {
+  FIND(read);
+  FIND(pread);
+  FIND(readv);
+  FIND(write);
+  FIND(writev);
+  FIND(pwrite);
+  FIND(pwrite64);
+  FIND(pwritev);
+  FIND(copy_file_range);
+  FIND(sendfile);
+}
+
+// A call that comes before the constructor (from another preloaded library's)
+// looks the functions up itself.
+#define REAL(name) ((real.name ? (void)0 : find_real_functions()), real.name)
 
 // Whether <fd> is a file directly in FAULTY_DIR.
 static int in_faulty_dir(int fd) {
@@ -111,4 +151,42 @@ ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
   return refused(out) ? -1 : REAL(sendfile)(out, in, offset, count);
+}
+
+// The number of entries in <folder> whose names start with <prefix> and a dot.
+static int entries(const char* folder, const char* prefix) {
+  DIR* dir = opendir(folder);
+  size_t length = strlen(prefix);
+  int count = 0;
+  for (struct dirent* entry; dir && (entry = readdir(dir));) {
+    count += strncmp(entry->d_name, prefix, length) == 0 && entry->d_name[length] == '.';
+  }
+  if (dir) {
+    closedir(dir);
+  }
+  return count;
+}
+
+// A process that ends in FAULTY_DIR, as those of the stamp's step do, first
+// leaves a file <FAULTY_MEET_AS>.<pid> in FAULTY_MEET, then waits until the
+// other build's processes have left as many.
+__attribute__((destructor)) static void meet(void) {
+  const char* folder = getenv("FAULTY_MEET");
+  const char* as = getenv("FAULTY_MEET_AS");
+  const char* dir = getenv("FAULTY_DIR");
+  char here[PATH_MAX];
+  if (!folder || !as || !dir || !getcwd(here, sizeof here) || strcmp(here, dir) != 0) {
+    return;
+  }
+  const char* other = strcmp(as, "first") == 0 ? "second" : "first";
+  char mine[PATH_MAX];
+  snprintf(mine, sizeof mine, "%s/%s.%d", folder, as, (int)getpid());
+  int fd = open(mine, O_CREAT | O_WRONLY, 0644);
+  if (fd >= 0) {
+    close(fd);
+  }
+  struct timespec pause = {0, 1000 * 1000};
+  for (int waited = 0; waited < 20000 && entries(folder, other) < entries(folder, as); ++waited) {
+    nanosleep(&pause, NULL);
+  }
 }

@@ -17,9 +17,12 @@ preset() {
 
 suite_run ci preset ci "$@"
 
+# The cross compilers, as the toolchain file names them (<package>:<program>
+# a line), and Wine.
 missing=()
-command -v i686-w64-mingw32-g++-win32 >/dev/null || command -v i686-w64-mingw32-g++ >/dev/null ||
-  missing+=(g++-mingw-w64-i686-win32)
+for tool in $(cmake -P cmake/toolchains/i686-w64-mingw32.cmake); do
+  command -v "${tool#*:}" >/dev/null || missing+=("${tool%%:*}")
+done
 command -v wine >/dev/null || missing+=(wine wine32)
 if ((${#missing[@]} == 0)); then
   suite_run windows-x86 preset windows-x86 "$@"

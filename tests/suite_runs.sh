@@ -7,6 +7,7 @@
 # A script started by another that uses these helpers adds its runs to the
 # other's list, so the outer summary covers both.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/ctest_logs.sh"
 
 if [[ -z ${TOVARO_QUIL_RUNS:-} ]]; then
   mkdir -p build/logs
@@ -24,32 +25,6 @@ suite_run() {
   "$@" 2>&1 | tee "${TOVARO_QUIL_RUNS%/*}/$name.log" || status=$?
   printf '%s %s\n' "$name" "$status" >>"$TOVARO_QUIL_RUNS"
   own_runs+=("$name")
-}
-
-# run_lists <run's output>: what follows the run's last summary line, where
-# ctest lists the tests that did not run and those that failed. (A failing
-# test may have quoted a suite of its own before.)
-run_lists() {
-  sed -n '/^[0-9]*% tests passed/h; /^[0-9]*% tests passed/!H; ${x; p}' "$1"
-}
-
-# failed_tests <run's output>: each test that failed, a line each.
-failed_tests() {
-  run_lists "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|.*Exception.*\|Not Run\))$/  failed \1/p'
-}
-
-# skip_reasons <run's output> <its ctest LastTest.log>: each test that ctest
-# reports as skipped, with the last "skipped: <reason>" line of its output,
-# which ctest keeps in its log only.
-skip_reasons() {
-  local test reason
-  run_lists "$1" | sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' | while read -r test; do
-    reason=$(awk -v test="$test" '
-      /^[0-9]+\/[0-9]+ Test: / { current = substr($0, index($0, ": ") + 2) }
-      current == test && /^skipped: / { reason = substr($0, 10) }
-      END { print reason }' "$2" 2>/dev/null)
-    printf '  skipped %s: %s\n' "$test" "${reason:-(the test gave no reason)}"
-  done
 }
 
 # suite_summary [all]: ctest's closing line of each run of this script (with
@@ -72,7 +47,7 @@ suite_summary() {
     echo "$name:"
     echo "$line"
     failed_tests "$log"
-    skip_reasons "$log" "build/$name/Testing/Temporary/LastTest.log"
+    skipped_tests "$log" "build/$name/Testing/Temporary/LastTest.log" | sed 's/^/  skipped /'
     out_of=${line##* }
     failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
     skipped=$(run_lists "$log" | grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' || true)

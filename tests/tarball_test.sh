@@ -4,6 +4,7 @@
 #   tarball_test.sh <suite|debian-package>
 source "$(dirname "$0")/test_lib.sh"
 source "$(dirname "$0")/build_lib.sh"
+source "$(dirname "$0")/ctest_logs.sh"
 
 case_name=$1
 # The tarball is made by the dist target of a throw-away repository holding
@@ -18,7 +19,7 @@ source_git() {
 # has made a repository of it.
 if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]] ||
   ! grep -qF '$Format:' "$top/build_info/archive-revision"; then
-  skip "$source_dir is no Git checkout of the project (a release tarball?), so there is no tarball to make"
+  skip checkout "$source_dir is no Git checkout of the project (a release tarball?), so there is no tarball to make"
 fi
 
 [[ $case_name != debian-package ]] || need dpkg-dev:dpkg-buildpackage debhelper:dh lintian:lintian
@@ -38,21 +39,26 @@ case $case_name in
 suite)
   mkdir "$work/unpacked"
   tar -xzf "$tarball" -C "$work/unpacked"
-  configure "$work/unpacked/tovaro-quil-$version" "$work/tarball-build" -D BUILD_TESTING=ON
+  # The tarball's suite with the Git found, less the builds under faults:
+  # those copy the same files into repositories of their own as the
+  # checkout's suite does, which runs them, and the Debian package's build
+  # runs them from the tarball too.
+  TOVARO_QUIL_TEST_GITS='' configure "$work/unpacked/tovaro-quil-$version" "$work/tarball-build" \
+    -D BUILD_TESTING=ON
   build "$work/tarball-build"
-  ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure >"$work/ctest.log" 2>&1 ||
+  ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure -E '^build\.fault\.' \
+    >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
-  # Only the tests that need this checkout are skipped there, and those that
-  # this machine may not allow: a ref store or an object format that the Git
-  # at hand cannot make, a refusal that it does not make, root, a loop device,
-  # a locale or a tool that is missing (outside CI).
-  machine='\.reftable\.|^build\.(whole-seconds|sha256|too-old|foreign-owner)\.'
-  machine+='|^build\.(locale|reproducible)$|^format$|^version_report\.manual$'
-  machine+='|^build\.fault\.kill-whole-seconds\.'
-  skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Skipped.*/\1/p' "$work/ctest.log" |
-    grep -vE "$machine" | sort)
-  expect_eq "tests skipped in the tarball" "tarball.debian-package
-tarball.suite" "$skipped"
+  # Each test that is skipped there says whose the skip is. The machine may
+  # lack what a test needs (a tool, root, a loop device, a locale, a Git that
+  # makes some repositories); of the checkout the tarball lacks only what
+  # this test itself needs.
+  skipped=$(skipped_tests "$work/ctest.log" "$work/tarball-build/Testing/Temporary/LastTest.log")
+  untold=$(grep -vE '^[^ ]+: (machine|checkout): ' <<<"$skipped" || true)
+  expect_eq "tests skipped in the tarball that do not say whose the skip is" "" "$untold"
+  expect_eq "tests skipped in the tarball for want of the checkout" "tarball.debian-package
+tarball.suite" "$(sed -n 's/^\([^ ]*\): checkout: .*/\1/p' <<<"$skipped" | sort)"
+  printf '%s\n' "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
   ;;
 debian-package)

@@ -24,11 +24,15 @@ version=${TOVARO_QUIL_VERSION:-$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' \
   "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")}
 [[ -n $version ]] || fail "no version: run the tests with ctest, which passes project()'s version"
 
-# skip <reason>: this case cannot run here. ctest shows it as skipped, and
-# tests/run-all.sh lists it with the reason (on standard error, which $(...)
-# does not take).
+# skip <machine|checkout> <reason>: this case cannot run here, and says
+# whose that is: the machine's (a tool, a permission or a feature of the
+# system or of its Git that it lacks) or the checkout's (a tree without the
+# project's Git data, such as a release tarball). ctest shows it as skipped,
+# and tests/run-all.sh lists it with "machine: <reason>" or "checkout:
+# <reason>" (from standard error, which $(...) does not take).
 skip() {
-  printf 'skipped: %s\n' "$*" >&2
+  [[ $1 == machine || $1 == checkout ]] || fail "skip $*: say whose the skip is, machine or checkout"
+  printf 'skipped: %s: %s\n' "$1" "${*:2}" >&2
   exit 77
 }
 
@@ -42,7 +46,7 @@ need() {
   done
   ((${#missing[@]} == 0)) && return
   [[ ${CI:-} != true ]] || fail "this needs ${missing[*]}: run tests/install-deps.sh"
-  skip "this needs ${missing[*]} (apt-get install ${missing[*]})"
+  skip machine "this needs ${missing[*]} (apt-get install ${missing[*]})"
 }
 
 # expect_eq <what> <expected> <actual>

@@ -1,14 +1,36 @@
 # Cross-compiles for 32-bit x86 Windows with Debian's mingw-w64 toolchain.
 # The programs it builds run here under Wine, each build tree with a Wine
 # prefix of its own.
+#
+# The cross compilers are named here and nowhere else. Run as a script,
+# `cmake -P <this file>`, it prints what the cross build needs, a line each as
+# <Debian package>:<program> (the program that it finds, or else the first it
+# looks for): tests/install-deps.sh installs the packages, and the tests look
+# for the programs.
+set(triple i686-w64-mingw32)
+# The win32-threads flavour needs no threading DLL beside the program.
+set(compiler_package g++-mingw-w64-i686-win32)
+set(compiler_names ${triple}-g++-win32 ${triple}-g++)
+set(windres_package binutils-mingw-w64-i686)
+set(windres_names ${triple}-windres)
+if(CMAKE_SCRIPT_MODE_FILE)
+  foreach(tool IN ITEMS compiler windres)
+    find_program(${tool}_found NAMES ${${tool}_names} NO_CACHE)
+    list(GET ${tool}_names 0 program)
+    if(${tool}_found)
+      cmake_path(GET ${tool}_found FILENAME program)
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${${tool}_package}:${program}")
+  endforeach()
+  return()
+endif()
+
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_SYSTEM_VERSION 6.0)
 
-set(triple i686-w64-mingw32)
-# The win32-threads flavour needs no threading DLL beside the program.
-find_program(CMAKE_CXX_COMPILER NAMES ${triple}-g++-win32 ${triple}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${triple}-windres REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${compiler_names} REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${windres_names} REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
