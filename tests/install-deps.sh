@@ -24,7 +24,7 @@ apt_get() {
       rm -f "$log"
       return 0
     fi
-    grep -q "Could not get lock" "$log" || break
+    grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock" "$log" || break
     sleep 5
   done
   cat "$log" >&2
