@@ -210,7 +210,12 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
       endif()
       string(APPEND state "${path} -> ${ref}\n")
     elseif(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
-      file(READ "${path}" ref LIMIT 1024)
+      # Git ends the line it writes with a line break; a ref name may be as
+      # long as a path. A ref read short, or of another form, is not followed.
+      file(READ "${path}" ref LIMIT 8192)
+      if(NOT ref MATCHES "\n$")
+        break()
+      endif()
       string(STRIP "${ref}" ref)
       string(APPEND state "${path}: ${ref}\n")
       if(NOT ref MATCHES "^ref: ([^\n]+)$")

@@ -342,6 +342,23 @@ ref-names)
       build_and_expect_head "$repo" "$out"
     done
   done
+  # A name longer than 1024 bytes, in folders of 250 letters each (the most
+  # a file system takes is 255), moved from a linked worktree, which leaves
+  # this worktree's HEAD and its folder as they were: only the branch's own
+  # file and folder show the move.
+  long=""
+  for letter in a b c d e; do
+    long+=$(printf "$letter%.0s" {1..250})/
+  done
+  long+=f
+  git -C "$repo" checkout -q -b "$long" main
+  git -C "$repo" commit -q --allow-empty -m "on a long name"
+  build_and_expect_head "$repo" "$out"
+  git -C "$repo" worktree add -q --detach "$work/other" "$long"
+  git -C "$work/other" commit -q --allow-empty -m "from the other worktree"
+  build_and_expect_head "$repo" "$out"
+  git -C "$work/other" update-ref "refs/heads/$long" HEAD
+  build_and_expect_head "$repo" "$out"
   ;;
 mends)
   # A file of the stamp's own that is removed, by hand or by a clean script,
