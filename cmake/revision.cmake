@@ -44,8 +44,8 @@ endfunction()
 
 # tovaro_quil_read_revision(<file> <from> <id_var> <time_var> <error_var>)
 # Reads the revision kept in <file> and checks it; sets <error_var> to what is
-# wrong with it, naming the file as <from>, or to empty. Only the first two lines are read: a file of
-# garbage cannot flood the log.
+# wrong with it, naming the file as <from>, or to empty. Only the first two
+# lines are read: a file of garbage cannot flood the log.
 function(tovaro_quil_read_revision file from id_var time_var error_var)
   set(text "")
   if(EXISTS "${file}")

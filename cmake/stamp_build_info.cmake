@@ -157,13 +157,13 @@ function(stamp_earlier_revision id_var time_var git_error)
   set(${time_var} "${time}" PARENT_SCOPE)
 endfunction()
 
-# stamp_write_source(<id> <time> <short_id_var> <date_var>)
-# Configures TEMPLATE into OUTPUT, and RESOURCE_TEMPLATE into RESOURCE_OUTPUT,
-# with the three values that build_info hands out, named in the templates as
-# its accessors are: @VERSION_TEXT@, @REVISION_ID@ (the id's first 8 digits,
-# its short id) and @REVISION_DATE@. Sets <short_id_var> and <date_var> to the
-# last two, for the log.
-function(stamp_write_source id time short_id_var date_var)
+# stamp_texts(<id> <time> <source_var> <resource_var> <short_id_var> <date_var>)
+# Sets <source_var> to TEMPLATE, and <resource_var> to RESOURCE_TEMPLATE (when
+# there is one), configured with the three values that build_info hands out,
+# named in the templates as its accessors are: @VERSION_TEXT@, @REVISION_ID@
+# (the id's first 8 digits, its short id) and @REVISION_DATE@. Sets
+# <short_id_var> and <date_var> to the last two, for the log.
+function(stamp_texts id time source_var resource_var short_id_var date_var)
   set(VERSION_TEXT "${VERSION}")
   string(SUBSTRING "${id}" 0 8 REVISION_ID)
   string(TOLOWER "${REVISION_ID}" REVISION_ID)
@@ -177,14 +177,49 @@ function(stamp_write_source id time short_id_var date_var)
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # an empty value unsets it
   file(READ "${TEMPLATE}" template)
   string(CONFIGURE "${template}" source @ONLY)
-  file_update("${OUTPUT}" "${source}" NEWER DERIVED ${OBJECTS})
+  set(resource "")
   if(RESOURCE_OUTPUT)
     file(READ "${RESOURCE_TEMPLATE}" template)
     string(CONFIGURE "${template}" resource @ONLY)
-    file_update("${RESOURCE_OUTPUT}" "${resource}" NEWER)
   endif()
+  set(${source_var} "${source}" PARENT_SCOPE)
+  set(${resource_var} "${resource}" PARENT_SCOPE)
   set(${short_id_var} "${REVISION_ID}" PARENT_SCOPE)
   set(${date_var} "${REVISION_DATE}" PARENT_SCOPE)
+endfunction()
+
+# stamp_write_source(<source> <resource>): writes the texts into OUTPUT and
+# RESOURCE_OUTPUT, each only when it changed.
+function(stamp_write_source source resource)
+  file_update("${OUTPUT}" "${source}" NEWER DERIVED ${OBJECTS})
+  if(RESOURCE_OUTPUT)
+    file_update("${RESOURCE_OUTPUT}" "${resource}" NEWER)
+  endif()
+endfunction()
+
+# stamp_outputs_hold(<hold_var> <source> <resource> <id> <time>)
+# Sets <hold_var> to whether OUTPUT and RESOURCE_OUTPUT still hold the texts
+# <source> and <resource>, and RECORD the commit <id> of <time>: no other
+# build at once has written its own over them since.
+function(stamp_outputs_hold hold_var source resource id time)
+  set(hold FALSE)
+  tovaro_quil_read_revision("${RECORD}" "${RECORD}" recorded_id recorded_time error)
+  if(EXISTS "${OUTPUT}" AND recorded_id STREQUAL id AND recorded_time STREQUAL time)
+    file(READ "${OUTPUT}" now)
+    if("${now}" STREQUAL "${source}")
+      set(hold TRUE)
+    endif()
+  endif()
+  if(hold AND RESOURCE_OUTPUT)
+    set(hold FALSE)
+    if(EXISTS "${RESOURCE_OUTPUT}")
+      file(READ "${RESOURCE_OUTPUT}" now)
+      if("${now}" STREQUAL "${resource}")
+        set(hold TRUE)
+      endif()
+    endif()
+  endif()
+  set(${hold_var} ${hold} PARENT_SCOPE)
 endfunction()
 
 # stamp_write_record(<id> <time> <started> <watched> <where>)
@@ -218,12 +253,22 @@ else()
   file_clock(started "${RECORD}.clock")
 endif()
 stamp_find_revision(id time from watched watchable where kept)
-stamp_write_source("${id}" "${time}" short_id date)
+stamp_texts("${id}" "${time}" source resource short_id date)
+stamp_write_source("${source}" "${resource}")
 if(NOT kept)
   stamp_write_record("${id}" "${time}" "${started}" "${watched}" "${where}")
 endif()
 if(MARKER)
   stamp_marker_finish("${MARKER}" "${pending}" ${LINK_COUNT} ${watchable} "${watched}")
+  # Another build at once, which read an older HEAD, may have written its
+  # texts over this run's before this run's marker took its place. That run
+  # leaves no marker, as HEAD moved while it ran, but it may have removed
+  # the marker before this one put its own in place: then the texts that
+  # stand are no longer those of the marker, which goes.
+  stamp_outputs_hold(hold "${source}" "${resource}" "${id}" "${time}")
+  if(NOT hold)
+    file(REMOVE "${MARKER}")
+  endif()
 else()
   message(STATUS "${PACKAGE} ${VERSION}, commit ${short_id} of ${date} (from ${from})")
 endif()

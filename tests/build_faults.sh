@@ -437,6 +437,14 @@ EOF
   slow_build() {
     faulty_writes slow env "${@:2}" "$cmake_program" --build "$out" >"$work/$1.log" 2>&1 &
   }
+  # await_file <file> <pid> <build>: waits until <file> exists, which the
+  # build <pid> makes on its way.
+  await_file() {
+    while [[ ! -e $1 ]]; do
+      kill -0 "$2" 2>/dev/null || fail "the $3 build ended before it made ${1##*/}: $(cat "$work/$3.log")"
+      sleep 0.05
+    done
+  }
   # expect_ended <what> <build>...: each build has ended. None may have been
   # given a short source (the launcher's word, or the compiler's) or stopped
   # in the stamp. Make and Ninja do not lock a build tree: a build may fail
@@ -501,6 +509,29 @@ EOF
   done
   touch "$work/go"
   expect_ended "with a second build stamping while the first was about to compile" second first
+  # A build that read HEAD before a commit writes its texts over those of a
+  # build that stamped the commit, after that one wrote them and before its
+  # marker took its place: the first build's Git is held once it has told
+  # HEAD, the commit lands, the second build stamps it and is held as it puts
+  # its marker in place, and the first ends before the second goes on.
+  commit "$repo" "@$(date +%s) +0000"
+  whole_text
+  touch "$work/hold-git"
+  "$cmake_program" --build "$out" >"$work/first.log" 2>&1 &
+  first=$!
+  await_file "$work/git-held" "$first" first
+  commit "$repo" "@$(date +%s) +0000"
+  whole_text
+  FAULTY_DIR=$(cd "$out/build_info" && pwd -P) FAULTY_HOLD=$work/go-marker LD_PRELOAD=$work/faulty_writes.so \
+    "$cmake_program" --build "$out" >"$work/second.log" 2>&1 &
+  second=$!
+  await_file "$work/go-marker.held" "$second" second
+  touch "$work/go-git"
+  while kill -0 "$first" 2>/dev/null; do
+    sleep 0.05
+  done
+  touch "$work/go-marker"
+  expect_ended "with the older stamp's texts written over the newer's before its marker" first second
   ;;
 read-only)
   setup

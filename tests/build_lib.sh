@@ -180,6 +180,9 @@ expect_stop() {
 # the real one, but fails while $work/git-fails exists, and commits once in
 # <repo>, right after it has told which commit HEAD is, while
 # $work/commit-now exists: a commit that lands while a build is stamping.
+# While $work/hold-git exists, the first Git to tell which commit HEAD is
+# takes it (as $work/git-held) and then waits, for at most 60 seconds,
+# until $work/go-git exists: a stamp held once it has read HEAD.
 git_wrapper() {
   cat >"$work/git" <<EOF
 #!/usr/bin/env bash
@@ -192,6 +195,12 @@ status=\$?
 if [[ \$1 == rev-parse && -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
+fi
+if [[ \$1 == rev-parse ]] && mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
+  for ((waited = 0; waited < 6000; ++waited)); do
+    [[ ! -e "$work/go-git" ]] || break
+    sleep 0.01
+  done
 fi
 exit \$status
 EOF

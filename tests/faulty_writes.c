@@ -10,6 +10,9 @@
 // process that ends in the folder (the commands of the stamp's step) waits,
 // for at most 20 seconds, until the other build's have ended as far: the
 // stamps of two builds at once end at one moment.
+// With FAULTY_HOLD=<gate> as well, a rename onto build_info.marker in the
+// folder, by which a stamp puts its marker in place, first leaves the file
+// <gate>.held and then waits, for at most 60 seconds, until <gate> exists.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -40,6 +43,7 @@ static struct {
   __typeof__(&pwritev) pwritev;
   __typeof__(&copy_file_range) copy_file_range;
   __typeof__(&sendfile) sendfile;
+  __typeof__(&rename) rename;
 } real;
 
 #define FIND(name) real.name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
@@ -55,6 +59,7 @@ __attribute__((constructor)) static void find_real_functions(void) {
   FIND(pwritev);
   FIND(copy_file_range);
   FIND(sendfile);
+  FIND(rename);
 }
 
 // A call that comes before the constructor (from another preloaded library's)
@@ -151,6 +156,38 @@ ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
   return refused(out) ? -1 : REAL(sendfile)(out, in, offset, count);
+}
+
+// Whether <path> names build_info.marker directly in FAULTY_DIR.
+static int is_marker(const char* path) {
+  const char* dir = getenv("FAULTY_DIR");
+  char real_path[PATH_MAX];
+  const char* slash = strrchr(path, '/');
+  if (!dir || !slash || strcmp(slash + 1, "build_info.marker") != 0 ||
+      (size_t)(slash - path) >= sizeof real_path) {
+    return 0;
+  }
+  char folder[PATH_MAX];
+  memcpy(folder, path, (size_t)(slash - path));
+  folder[slash - path] = '\0';
+  return realpath(folder, real_path) && strcmp(real_path, dir) == 0;
+}
+
+int rename(const char* from, const char* to) {
+  const char* gate = getenv("FAULTY_HOLD");
+  if (gate && is_marker(to)) {
+    char held[PATH_MAX];
+    snprintf(held, sizeof held, "%s.held", gate);
+    int fd = open(held, O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0) {
+      close(fd);
+    }
+    struct timespec pause = {0, 1000 * 1000};
+    for (int waited = 0; waited < 60000 && access(gate, F_OK) != 0; ++waited) {
+      nanosleep(&pause, NULL);
+    }
+  }
+  return REAL(rename)(from, to);
 }
 
 // The number of entries in <folder> whose names start with <prefix> and a dot.
