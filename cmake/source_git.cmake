@@ -97,6 +97,16 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
     return()
   endif()
   cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
+  # Where the Git directory is SOURCE_DIR's .git, it goes by that path, as the
+  # sources do: a symbolic link on the way that is pointed at another
+  # checkout then leads to that checkout's files, for the stamp as for the
+  # compiler.
+  file(REAL_PATH "${SOURCE_DIR}/.git" dot_git)
+  foreach(dir IN ITEMS git_dir common_dir)
+    if(${dir} STREQUAL dot_git)
+      set(${dir} "${SOURCE_DIR}/.git")
+    endif()
+  endforeach()
   set(${status_var} ok PARENT_SCOPE)
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
@@ -132,7 +142,8 @@ endfunction()
 
 # source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir>)
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
-# is. Sets <files_var> to the files whose times change whenever HEAD may have
+# is, and the .git file that names the Git directory where the tree has one.
+# Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <state_var> to a text that changes whenever HEAD may
 # have moved: what each of them says. Both are empty when the store, or the
@@ -156,6 +167,13 @@ function(source_git_head_files files_var state_var store git_dir common_dir)
     _source_git_times(state "${files}")
   else()
     return()
+  endif()
+  # A .git file (of a linked worktree or a submodule) names the Git directory:
+  # rewritten, it may name another.
+  if(files AND EXISTS "${SOURCE_DIR}/.git" AND NOT IS_DIRECTORY "${SOURCE_DIR}/.git")
+    string(PREPEND files "${SOURCE_DIR}/.git\n")
+    _source_git_times(gitfile "${SOURCE_DIR}/.git\n")
+    string(PREPEND state "${gitfile}")
   endif()
   set(${files_var} "${files}" PARENT_SCOPE)
   set(${state_var} "${state}" PARENT_SCOPE)

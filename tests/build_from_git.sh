@@ -390,6 +390,37 @@ mends)
   touch "$links"
   expect_mended
   ;;
+repointed)
+  # The tree is reached through a symbolic link, or names its Git directory
+  # in a .git file, and that is pointed at another checkout of the project,
+  # or at another's Git directory, that has a newer commit: the next plain
+  # build stamps that commit, and the build after that does nothing. (A
+  # checkout whose files are all older than the build, put in place so, is
+  # news to neither Ninja nor Make.)
+  other=$work/other
+  current=$work/current
+  git clone -q "$repo" "$other"
+  ln -s "$repo" "$current"
+  configure "$current" "$out"
+  build_and_expect_head "$current" "$out"
+  commit "$other" "2024-01-02T03:04:05+09:00"
+  ln -sfn "$other" "$current"
+  build_and_expect_head "$current" "$out"
+  # .git itself a link to a Git directory, pointed at another's.
+  mv "$other/.git" "$work/other.git"
+  ln -s "$work/other.git" "$other/.git"
+  build_and_expect_head "$current" "$out"
+  commit "$repo" "2024-02-03T04:05:06+09:00"
+  ln -sfn "$repo/.git" "$other/.git"
+  build_and_expect_head "$current" "$out"
+  # A .git file, rewritten to name another Git directory.
+  rm "$other/.git"
+  echo "gitdir: $work/other.git" >"$other/.git"
+  build_and_expect_head "$current" "$out"
+  commit "$repo" "2024-03-04T05:06:07+09:00"
+  echo "gitdir: $repo/.git" >"$other/.git"
+  build_and_expect_head "$current" "$out"
+  ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
   ! git_makes --ref-format=reftable || skip machine "$(git --version) reads every ref store, reftable too"
