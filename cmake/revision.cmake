@@ -21,16 +21,16 @@ endfunction()
 
 # tovaro_quil_check_revision(<error_var> <id> <time> <from>)
 # Sets <error_var> to what is wrong with the revision that <from> gives, or
-# to empty when it is good. An id is the commit's object name: at least 8
-# hexadecimal digits, either case. A time is the committer time in Unix
+# to empty when it is good. An id is the commit's object name, or its start:
+# 8 to 64 hexadecimal digits (a SHA-256 name is 64), either case. A time is the committer time in Unix
 # seconds: a non-negative integer before the year 10000, so that the date
 # keeps its four-digit year.
 function(tovaro_quil_check_revision error_var id time from)
   set(error "")
   string(LENGTH "${id}" length)
-  if(length LESS 8 OR NOT id MATCHES "^[0-9a-fA-F]+$")
+  if(length LESS 8 OR length GREATER 64 OR NOT id MATCHES "^[0-9a-fA-F]+$")
     tovaro_quil_quoted(id "${id}")
-    set(error "${from} gives the commit id ${id}: a commit id is at least 8 hexadecimal digits.")
+    set(error "${from} gives the commit id ${id}: a commit id is 8 to 64 hexadecimal digits.")
   else()
     string(LENGTH "${time}" length)
     if(NOT time MATCHES "^[0-9]+$" OR length GREATER 12 OR time GREATER 253402300799)

@@ -97,16 +97,6 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
     return()
   endif()
   cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
-  # Where the Git directory is SOURCE_DIR's .git, it goes by that path, as the
-  # sources do: a symbolic link on the way that is pointed at another
-  # checkout then leads to that checkout's files, for the stamp as for the
-  # compiler.
-  file(REAL_PATH "${SOURCE_DIR}/.git" dot_git)
-  foreach(dir IN ITEMS git_dir common_dir)
-    if(${dir} STREQUAL dot_git)
-      set(${dir} "${SOURCE_DIR}/.git")
-    endif()
-  endforeach()
   set(${status_var} ok PARENT_SCOPE)
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
@@ -142,7 +132,8 @@ endfunction()
 
 # source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir>)
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
-# is, and the .git file that names the Git directory where the tree has one.
+# is, and what leads from the tree to its Git directory: a .git file, and the
+# folder of each symbolic link on the way.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <state_var> to a text that changes whenever HEAD may
@@ -168,15 +159,62 @@ function(source_git_head_files files_var state_var store git_dir common_dir)
   else()
     return()
   endif()
-  # A .git file (of a linked worktree or a submodule) names the Git directory:
-  # rewritten, it may name another.
-  if(files AND EXISTS "${SOURCE_DIR}/.git" AND NOT IS_DIRECTORY "${SOURCE_DIR}/.git")
-    string(PREPEND files "${SOURCE_DIR}/.git\n")
-    _source_git_times(gitfile "${SOURCE_DIR}/.git\n")
-    string(PREPEND state "${gitfile}")
+  # What leads from SOURCE_DIR to the Git directory: a .git file (of a linked
+  # worktree or a submodule) names it, and rewritten may name another; a
+  # symbolic link on the way (a `current` link to the tree, a .git that is a
+  # link) that is pointed elsewhere changes the folder that holds it,
+  # whatever the age of the files that it then leads to.
+  _source_git_link_folders(way "${SOURCE_DIR}/.git")
+  if(files STREQUAL "" OR way STREQUAL "-")
+    return()
   endif()
+  if(EXISTS "${SOURCE_DIR}/.git" AND NOT IS_DIRECTORY "${SOURCE_DIR}/.git")
+    string(APPEND way "${SOURCE_DIR}/.git\n")
+  endif()
+  _source_git_times(way_state "${way}")
+  string(PREPEND files "${way}")
+  string(PREPEND state "${way_state}")
   set(${files_var} "${files}" PARENT_SCOPE)
   set(${state_var} "${state}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_link_folders(<folders_var> <path>): the folders that hold a
+# symbolic link on the way to the absolute <path>, as the system follows
+# them, one a line; "-" when the links lead round in a circle (more than 40).
+function(_source_git_link_folders folders_var path)
+  set(folders "")
+  set(done "")
+  set(rest "${path}")
+  set(links 0)
+  while(rest MATCHES "^/*([^/]+)(.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    if(name STREQUAL "..")
+      string(REGEX REPLACE "/[^/]*$" "" done "${done}")
+    elseif(IS_SYMLINK "${done}/${name}")
+      math(EXPR links "${links} + 1")
+      if(links GREATER 40)
+        set(${folders_var} "-" PARENT_SCOPE)
+        return()
+      endif()
+      set(folder "${done}")
+      if(folder STREQUAL "")
+        set(folder "/")
+      endif()
+      string(FIND "\n${folders}" "\n${folder}\n" seen)
+      if(seen EQUAL -1)
+        string(APPEND folders "${folder}\n")
+      endif()
+      file(READ_SYMLINK "${done}/${name}" target)
+      if(target MATCHES "^/")
+        set(done "")
+      endif()
+      set(rest "${target}/${rest}")
+    elseif(NOT name STREQUAL ".")
+      string(APPEND done "/${name}")
+    endif()
+  endwhile()
+  set(${folders_var} "${folders}" PARENT_SCOPE)
 endfunction()
 
 # _source_git_times(<state_var> <files>): "<path> @<time>" for each of the
@@ -236,11 +274,13 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
       endif()
       string(STRIP "${ref}" ref)
       string(APPEND state "${path}: ${ref}\n")
-      if(NOT ref MATCHES "^ref: ([^\n]+)$")
+      if(ref MATCHES "^[0-9a-f]+$")
         # An object name: the end of the chain.
         set(${files_var} "${files}" PARENT_SCOPE)
         set(${state_var} "${state}" PARENT_SCOPE)
         return()
+      elseif(NOT ref MATCHES "^ref:[ \t]*([^ \t\n][^\n]*)$")
+        break()
       endif()
       set(ref "${CMAKE_MATCH_1}")
     else()

@@ -113,6 +113,18 @@ rebuilds)
   commit "$repo" "2026-08-08T08:08:08Z"
   build_and_expect_head "$repo" "$out"
   build_and_expect_head "$wt" "$work/wt build"
+  # HEAD written by hand in the other forms that Git reads, then its branch
+  # moved from the linked worktree, which leaves this HEAD alone.
+  if [[ $ref_format == files ]]; then
+    for form in 'ref:refs/heads/%s\n' 'ref: \t refs/heads/%s\n'; do
+      # shellcheck disable=SC2059 # the form is the format
+      printf "$form" side >"$repo/.git/HEAD"
+      build_and_expect_head "$repo" "$out"
+      git -C "$wt" commit -q --allow-empty -m "for side"
+      git -C "$wt" update-ref refs/heads/side HEAD
+      build_and_expect_head "$repo" "$out"
+    done
+  fi
   ;;
 locale)
   # The builder's locale and time zone do not show in the date: English names
@@ -392,34 +404,49 @@ mends)
   ;;
 repointed)
   # The tree is reached through a symbolic link, or names its Git directory
-  # in a .git file, and that is pointed at another checkout of the project,
-  # or at another's Git directory, that has a newer commit: the next plain
-  # build stamps that commit, and the build after that does nothing. (A
-  # checkout whose files are all older than the build, put in place so, is
-  # news to neither Ninja nor Make.)
+  # in a .git file or through a .git link, and that is pointed at another
+  # checkout, a linked worktree or another Git directory: the next plain
+  # build stamps the commit found there, also where its files are older than
+  # the build, and the build after that does nothing. Once Git fails, the
+  # commit stamped before does not stand in for the one found there.
   other=$work/other
-  current=$work/current
   git clone -q "$repo" "$other"
-  ln -s "$repo" "$current"
-  configure "$current" "$out"
-  build_and_expect_head "$current" "$out"
   commit "$other" "2024-01-02T03:04:05+09:00"
+  mkdir "$work/links"
+  current=$work/links/current
+  ln -s "$repo" "$current"
+  git_wrapper "$repo"
+  configure "$current" "$out" -D "GIT_EXECUTABLE=$work/git"
+  build_and_expect_head "$current" "$out"
   ln -sfn "$other" "$current"
   build_and_expect_head "$current" "$out"
-  # .git itself a link to a Git directory, pointed at another's.
+  commit "$repo" "2024-02-03T04:05:06+09:00"
+  ln -sfn "$repo" "$current"
+  build_and_expect_head "$current" "$out"
+  # Between two linked worktrees, on branches in folders of their own.
+  git -C "$repo" worktree add -q -b one/x "$work/one"
+  git -C "$repo" worktree add -q -b two/x "$work/two"
+  ln -sfn "$work/one" "$current"
+  build_and_expect_head "$current" "$out"
+  git -C "$work/two" commit -q --allow-empty -m two
+  ln -sfn "$work/two" "$current"
+  build_and_expect_head "$current" "$out"
+  # .git itself a link to a Git directory, pointed at another's; then a .git
+  # file, rewritten to name another.
   mv "$other/.git" "$work/other.git"
   ln -s "$work/other.git" "$other/.git"
+  ln -sfn "$other" "$current"
   build_and_expect_head "$current" "$out"
-  commit "$repo" "2024-02-03T04:05:06+09:00"
   ln -sfn "$repo/.git" "$other/.git"
   build_and_expect_head "$current" "$out"
-  # A .git file, rewritten to name another Git directory.
   rm "$other/.git"
   echo "gitdir: $work/other.git" >"$other/.git"
   build_and_expect_head "$current" "$out"
-  commit "$repo" "2024-03-04T05:06:07+09:00"
   echo "gitdir: $repo/.git" >"$other/.git"
   build_and_expect_head "$current" "$out"
+  touch "$work/git-fails"
+  ln -sfn "$repo" "$current"
+  expect_stop "cannot stand in: HEAD may have moved since" build "$out"
   ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.

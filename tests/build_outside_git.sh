@@ -68,14 +68,17 @@ tarball)
 packager-values)
   copy_project "$work/tree"
   good=0123456789abcdef0123456789ABCDEF01234567
+  sha256=${good}0123456789abcdef01234567
   # <commit id>|<commit time>|<what the build must do: a date, or "stops: <message>">
   table=(
     "$good|1425564725|Thu Mar 05 14:12:05 2015"
+    "$sha256|1425564725|Thu Mar 05 14:12:05 2015"
     "ABCDEF01|0|Thu Jan 01 00:00:00 1970"
-    "0123456|1425564725|stops: a commit id is at least 8 hexadecimal digits"
-    "0123456g|1425564725|stops: a commit id is at least 8 hexadecimal digits"
-    "01234567\"|1425564725|stops: a commit id is at least 8 hexadecimal digits"
-    "01234567;x|1425564725|stops: a commit id is at least 8 hexadecimal digits"
+    "$good$good$good|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
+    "0123456|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
+    "0123456g|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
+    "01234567\"|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
+    "01234567;x|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
     "01234567|-1|stops: a commit time is Unix seconds"
     "01234567|12ab|stops: a commit time is Unix seconds"
     "01234567|253402300800|stops: a commit time is Unix seconds"
