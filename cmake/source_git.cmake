@@ -159,17 +159,33 @@ function(source_git_head_files files_var state_var store git_dir common_dir)
   else()
     return()
   endif()
-  # What leads from SOURCE_DIR to the Git directory: a .git file (of a linked
-  # worktree or a submodule) names it, and rewritten may name another; a
-  # symbolic link on the way (a `current` link to the tree, a .git that is a
-  # link) that is pointed elsewhere changes the folder that holds it,
-  # whatever the age of the files that it then leads to.
-  _source_git_link_folders(way "${SOURCE_DIR}/.git")
-  if(files STREQUAL "" OR way STREQUAL "-")
+  if(files STREQUAL "")
     return()
   endif()
+  # What leads from SOURCE_DIR to the Git directory and to each of those
+  # files: a .git file (of a linked worktree or a submodule) names the Git
+  # directory, and rewritten may name another; a symbolic link on the way (a
+  # `current` link to the tree, a .git that is a link, a link in the path
+  # that a .git file names) that is pointed elsewhere changes the folder
+  # that holds it, whatever the age of the files that it then leads to.
+  set(way "")
+  set(paths "${SOURCE_DIR}/.git\n")
   if(EXISTS "${SOURCE_DIR}/.git" AND NOT IS_DIRECTORY "${SOURCE_DIR}/.git")
-    string(APPEND way "${SOURCE_DIR}/.git\n")
+    set(way "${SOURCE_DIR}/.git\n")
+    _source_git_named_dir(named "${SOURCE_DIR}" "${SOURCE_DIR}/.git" "gitdir: ")
+    _source_git_named_dir(common "${named}" "${named}/commondir" "")
+    string(APPEND paths "${named}\n${common}\n")
+  endif()
+  string(APPEND paths "${files}")
+  while(paths MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(paths "${CMAKE_MATCH_2}")
+    if(NOT path STREQUAL "")
+      _source_git_add_link_folders(way "${path}")
+    endif()
+  endwhile()
+  if(way MATCHES "(^|\n)-\n")
+    return()
   endif()
   _source_git_times(way_state "${way}")
   string(PREPEND files "${way}")
@@ -178,11 +194,33 @@ function(source_git_head_files files_var state_var store git_dir common_dir)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_link_folders(<folders_var> <path>): the folders that hold a
-# symbolic link on the way to the absolute <path>, as the system follows
-# them, one a line; "-" when the links lead round in a circle (more than 40).
-function(_source_git_link_folders folders_var path)
-  set(folders "")
+# _source_git_named_dir(<dir_var> <base> <file> <prefix>): the folder that
+# the first line of <file> names after <prefix>, relative to <base> unless
+# absolute; empty when <file> names none.
+function(_source_git_named_dir dir_var base file prefix)
+  set(${dir_var} "" PARENT_SCOPE)
+  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+    return()
+  endif()
+  file(READ "${file}" text LIMIT 8192)
+  string(LENGTH "${prefix}" length)
+  string(SUBSTRING "${text}" 0 ${length} start)
+  if(NOT start STREQUAL prefix OR NOT text MATCHES "^[^\r\n]+")
+    return()
+  endif()
+  string(SUBSTRING "${CMAKE_MATCH_0}" ${length} -1 named)
+  if(NOT named MATCHES "^/")
+    set(named "${base}/${named}")
+  endif()
+  set(${dir_var} "${named}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_add_link_folders(<folders_var> <path>): adds to <folders_var>,
+# one a line, each folder not yet there that holds a symbolic link on the way
+# to the absolute <path>, as the system follows the links; a line "-" when
+# they lead round in a circle (more than 40).
+function(_source_git_add_link_folders folders_var path)
+  set(folders "${${folders_var}}")
   set(done "")
   set(rest "${path}")
   set(links 0)
@@ -194,8 +232,8 @@ function(_source_git_link_folders folders_var path)
     elseif(IS_SYMLINK "${done}/${name}")
       math(EXPR links "${links} + 1")
       if(links GREATER 40)
-        set(${folders_var} "-" PARENT_SCOPE)
-        return()
+        string(APPEND folders "-\n")
+        break()
       endif()
       set(folder "${done}")
       if(folder STREQUAL "")

@@ -444,6 +444,26 @@ repointed)
   build_and_expect_head "$current" "$out"
   echo "gitdir: $repo/.git" >"$other/.git"
   build_and_expect_head "$current" "$out"
+  # A .git file that names its Git directory through a link of a folder of
+  # its own, which is then pointed at another.
+  mkdir "$work/git-links"
+  ln -s "$work/other.git" "$work/git-links/git-dir"
+  echo "gitdir: $work/git-links/git-dir" >"$other/.git"
+  build_and_expect_head "$current" "$out"
+  ln -sfn "$repo/.git" "$work/git-links/git-dir"
+  build_and_expect_head "$current" "$out"
+  # The branches' folder a link inside the Git directory, pointed at a copy,
+  # with its old times, in which the branch is at the commit before.
+  refs=$repo/.git/refs
+  before=$(git -C "$repo" rev-parse HEAD~1)
+  mv "$refs/heads" "$repo/.git/heads-1"
+  cp -a "$repo/.git/heads-1" "$repo/.git/heads-2"
+  echo "$before" >"$repo/.git/heads-2/main"
+  touch -r "$repo/.git/heads-1/main" "$repo/.git/heads-2/main"
+  ln -s ../heads-1 "$refs/heads"
+  build_and_expect_head "$current" "$out"
+  ln -sfn ../heads-2 "$refs/heads"
+  build_and_expect_head "$current" "$out"
   touch "$work/git-fails"
   ln -sfn "$repo" "$current"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
