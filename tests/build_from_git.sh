@@ -452,6 +452,20 @@ repointed)
   build_and_expect_head "$current" "$out"
   ln -sfn "$repo/.git" "$work/git-links/git-dir"
   build_and_expect_head "$current" "$out"
+  # A linked worktree whose .git is a link to its folder in the Git
+  # directory, and whose commondir names the common dir through a link,
+  # which is then pointed at another Git directory with the branch elsewhere.
+  ln -s "$repo/.git" "$work/git-links/common"
+  echo "$work/git-links/common" >"$repo/.git/worktrees/one/commondir"
+  rm "$work/one/.git"
+  ln -s "$repo/.git/worktrees/one" "$work/one/.git"
+  ln -sfn "$work/one" "$current"
+  build_and_expect_head "$current" "$out"
+  git --git-dir="$work/other.git" branch one/x main
+  ln -sfn "$work/other.git" "$work/git-links/common"
+  build_and_expect_head "$current" "$out"
+  ln -sfn "$other" "$current"
+  build_and_expect_head "$current" "$out"
   # The branches' folder a link inside the Git directory, pointed at a copy,
   # with its old times, in which the branch is at the commit before.
   refs=$repo/.git/refs
