@@ -36,6 +36,11 @@ export HOME=$work GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
 export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
+# Nor does it tidy up in the background: a newer Git starts `git
+# maintenance` after a commit and leaves it running, and it writes in .git
+# while a test looks at it (chown -R then fails on a lock that went away).
+git config --global maintenance.auto false
+git config --global gc.auto 0
 
 # copy_project <dir> [entry...]: the files that a build of the tool needs,
 # and the other entries of the tree named, without Git data. The archive
