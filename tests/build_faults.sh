@@ -383,7 +383,8 @@ two-at-once)
   # The compiler is started through a launcher that compares the text that
   # a compile of build_info.cpp is given with the whole texts that stamps of
   # the repository's commits write (once the test has made $work/whole), and
-  # notes any other text in $work/short-sources. With HOLD_COMPILE set it
+  # notes any other text in $work/short-sources (a copy that keeps failing,
+  # which is no text given, goes to $work/unread). With HOLD_COMPILE set it
   # makes $work/compiling and holds the compile until $work/go exists,
   # reading the text over and over meanwhile, as a compile starting at each
   # of those moments would. It reads past the slow shim, so as not to move
@@ -393,7 +394,18 @@ two-at-once)
 check() {
   local given text
   given=\$(mktemp -p "$work") || exit 1
-  env -u LD_PRELOAD cp "\$1" "\$given"
+  # GNU cp gives up on a file that is renamed over while it copies it, as
+  # a stamp does: it is copied again.
+  local try
+  for try in {1..100}; do
+    env -u LD_PRELOAD cp "\$1" "\$given" 2>"\$given.error" && break
+  done
+  if [[ -s "\$given.error" ]] && ((try == 100)); then
+    cat "\$given.error" >>"$work/unread"
+    rm -f "\$given" "\$given.error"
+    return
+  fi
+  rm -f "\$given.error"
   for text in "$work"/whole/*.cpp; do
     if cmp -s "\$given" "\$text"; then
       rm -f "\$given"
@@ -462,6 +474,10 @@ EOF
       echo "note: $what, the $build failed: $(cat "$work/$build.log")"
     done
     [[ ! -s $work/short-sources ]] || fail "$what, $(sed -n 1,20p "$work/short-sources")"
+    if [[ -s $work/unread ]]; then
+      echo "note: $what, the launcher could not copy build_info.cpp: $(cat "$work/unread")"
+      rm "$work/unread"
+    fi
     build_and_expect_head "$repo" "$out"
     commit "$repo" "@$(date +%s) +0000"
     whole_text
