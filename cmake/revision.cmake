@@ -22,9 +22,9 @@ endfunction()
 # tovaro_quil_check_revision(<error_var> <id> <time> <from>)
 # Sets <error_var> to what is wrong with the revision that <from> gives, or
 # to empty when it is good. An id is the commit's object name, or its start:
-# 8 to 64 hexadecimal digits (a SHA-256 name is 64), either case. A time is the committer time in Unix
-# seconds: a non-negative integer before the year 10000, so that the date
-# keeps its four-digit year.
+# 8 to 64 hexadecimal digits (a SHA-256 name is 64), either case. A time is
+# the committer time in Unix seconds: a non-negative integer before the year
+# 10000, so that the date keeps its four-digit year.
 function(tovaro_quil_check_revision error_var id time from)
   set(error "")
   string(LENGTH "${id}" length)

@@ -457,6 +457,13 @@ EOF
       sleep 0.05
     done
   }
+  # await_end <pid>: waits until the build <pid> has ended, leaving its
+  # status to expect_ended.
+  await_end() {
+    while kill -0 "$1" 2>/dev/null; do
+      sleep 0.05
+    done
+  }
   # expect_ended <what> <build>...: each build has ended. None may have been
   # given a short source (the launcher's word, or the compiler's) or stopped
   # in the stamp. Make and Ninja do not lock a build tree: a build may fail
@@ -512,17 +519,12 @@ EOF
   whole_text
   slow_build first HOLD_COMPILE=1
   first=$!
-  while [[ ! -e $work/compiling ]]; do
-    kill -0 "$first" 2>/dev/null || fail "the first build never compiled build_info.cpp: $(cat "$work/first.log")"
-    sleep 0.05
-  done
+  await_file "$work/compiling" "$first" first
   commit "$repo" "@$(date +%s) +0000"
   whole_text
   slow_build second
   second=$!
-  while kill -0 "$second" 2>/dev/null; do
-    sleep 0.05
-  done
+  await_end "$second"
   touch "$work/go"
   expect_ended "with a second build stamping while the first was about to compile" second first
   # A build that read HEAD before a commit writes its texts over those of a
@@ -543,9 +545,7 @@ EOF
   second=$!
   await_file "$work/go-marker.held" "$second" second
   touch "$work/go-git"
-  while kill -0 "$first" 2>/dev/null; do
-    sleep 0.05
-  done
+  await_end "$first"
   touch "$work/go-marker"
   expect_ended "with the older stamp's texts written over the newer's before its marker" first second
   ;;
