@@ -39,7 +39,7 @@ else()
 endif()
 stop_on_error()
 
-source_git_head(status id git_dir common_dir error)
+source_git_head(status id git_dir common_dir store error)
 stop_on_error()
 source_git_version_tags(tags "${id}" error)
 stop_on_error()

@@ -19,27 +19,31 @@ function(tovaro_quil_quoted var value)
   set(${var} "'${value}'" PARENT_SCOPE)
 endfunction()
 
-# tovaro_quil_check_revision(<error_var> <id> <time> <from>)
+# tovaro_quil_check_revision(<error_var> <time_var> <id> <time> <from>)
 # Sets <error_var> to what is wrong with the revision that <from> gives, or
-# to empty when it is good. An id is the commit's object name, or its start:
-# 8 to 64 hexadecimal digits (a SHA-256 name is 64), either case. A time is
-# the committer time in Unix seconds: a non-negative integer before the year
-# 10000, so that the date keeps its four-digit year.
-function(tovaro_quil_check_revision error_var id time from)
+# to empty when it is good, and <time_var> to its time without leading
+# zeros. An id is the commit's object name, or its start: 8 to 64
+# hexadecimal digits (a SHA-256 name is 64), either case. A time is the
+# committer time in Unix seconds as Git prints it (`%ct` keeps the zeros of a
+# zero-padded date): a non-negative integer before the year 10000, so that
+# the date keeps its four-digit year.
+function(tovaro_quil_check_revision error_var time_var id time from)
   set(error "")
+  string(REGEX REPLACE "^0+([0-9])" "\\1" seconds "${time}")
   string(LENGTH "${id}" length)
   if(length LESS 8 OR length GREATER 64 OR NOT id MATCHES "^[0-9a-fA-F]+$")
     tovaro_quil_quoted(id "${id}")
     set(error "${from} gives the commit id ${id}: a commit id is 8 to 64 hexadecimal digits.")
   else()
-    string(LENGTH "${time}" length)
-    if(NOT time MATCHES "^[0-9]+$" OR length GREATER 12 OR time GREATER 253402300799)
+    string(LENGTH "${seconds}" length)
+    if(NOT seconds MATCHES "^[0-9]+$" OR length GREATER 12 OR seconds GREATER 253402300799)
       tovaro_quil_quoted(time "${time}")
       string(CONCAT error "${from} gives the commit time ${time}: a commit time is Unix "
                           "seconds, a non-negative integer before the year 10000.")
     endif()
   endif()
   set(${error_var} "${error}" PARENT_SCOPE)
+  set(${time_var} "${seconds}" PARENT_SCOPE)
 endfunction()
 
 # tovaro_quil_read_revision(<file> <from> <id_var> <time_var> <error_var>)
@@ -54,8 +58,7 @@ function(tovaro_quil_read_revision file from id_var time_var error_var)
   # The line break added makes even an empty file match.
   string(REGEX MATCH "^([^\r\n]*)\r?\n([^\r\n]*)" lines "${text}\n")
   set(id "${CMAKE_MATCH_1}")
-  set(time "${CMAKE_MATCH_2}")
-  tovaro_quil_check_revision(error "${id}" "${time}" "${from}")
+  tovaro_quil_check_revision(error time "${id}" "${CMAKE_MATCH_2}" "${from}")
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${time_var} "${time}" PARENT_SCOPE)
   set(${error_var} "${error}" PARENT_SCOPE)

@@ -1,21 +1,35 @@
 # Runs Git on the project's own tree, SOURCE_DIR, and on no other repository.
 # Included by the scripts that the build runs with `cmake -P`.
 include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/revision.cmake")
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The
 # search for a repository stops at SOURCE_DIR itself, and replace refs are
-# ignored: the commit is read as it is stored, whatever the configuration.
+# ignored (source_git also says so on Git's command line, which older Gits
+# need when the configuration turns them on): the commit is read as it is
+# stored. Git's trace output, which a user's environment or configuration
+# may send to standard output, is off, and Git speaks English, so that what
+# it says is read as it means.
 function(_source_git_isolate)
   foreach(
     var IN
     ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
           GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
           GIT_INDEX_FILE GIT_REPLACE_REF_BASE GIT_PREFIX GIT_INTERNAL_SUPER_PREFIX
-          GIT_SHALLOW_FILE GIT_COMMON_DIR)
+          GIT_SHALLOW_FILE GIT_COMMON_DIR LANGUAGE)
     unset(ENV{${var}})
   endforeach()
+  foreach(
+    var IN
+    ITEMS GIT_TRACE GIT_TRACE_PACK_ACCESS GIT_TRACE_PACKET GIT_TRACE_PACKFILE
+          GIT_TRACE_PERFORMANCE GIT_TRACE_SETUP GIT_TRACE_SHALLOW GIT_TRACE_CURL GIT_TRACE_REFS
+          GIT_TRACE_FSMONITOR GIT_TRACE2 GIT_TRACE2_EVENT GIT_TRACE2_PERF)
+    set(ENV{${var}} 0)
+  endforeach()
   set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
+  set(ENV{GIT_PAGER} cat)
+  set(ENV{LC_ALL} C)
   file(REAL_PATH "${SOURCE_DIR}" top)
   cmake_path(GET top PARENT_PATH parent)
   set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
@@ -30,7 +44,7 @@ function(source_git out_var error_var)
   endif()
   _source_git_isolate()
   execute_process(
-    COMMAND "${GIT_EXECUTABLE}" ${ARGN}
+    COMMAND "${GIT_EXECUTABLE}" -c core.useReplaceRefs=false ${ARGN}
     WORKING_DIRECTORY "${SOURCE_DIR}"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE out
@@ -51,24 +65,30 @@ function(source_git out_var error_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# source_git_head(<status_var> <id_var> <git_dir_var> <common_dir_var> <error_var>)
+# source_git_head(<status_var> <id_var> <git_dir_var> <common_dir_var> <store_var>
+#                 <error_var>)
 # Sets <status_var> to "ok" and <id_var> to the full object name of HEAD's
-# commit, and the two others to the repository's own and common Git
-# directories (different in a linked worktree). Git is used only when
-# SOURCE_DIR is the top of its own work tree: a tree unpacked inside some other
-# repository must never be taken for that repository's commit. The status is
-# "no-commit" when Git answered that HEAD names no commit, so that no earlier
-# stamp can stand in, and "failed" when Git could not answer; <error_var> then
-# says why. Git's answer is read line by line, never as a CMake list: a path
-# or a branch name may hold a semicolon.
-function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
+# commit, the next two to the repository's own and common Git directories
+# (different in a linked worktree), and <store_var> to its ref store as Git
+# decides it, "files" or "reftable" (or another that a later Git knows). Git
+# is used only when SOURCE_DIR is the top of its own work tree: a tree
+# unpacked inside some other repository must never be taken for that
+# repository's commit. The status is "no-commit" when Git answered that HEAD
+# names no commit, so that no earlier stamp can stand in, and "failed" when
+# Git could not answer; <error_var> then says why. Git's answer is read line
+# by line, never as a CMake list: a path or a branch name may hold a
+# semicolon.
+function(source_git_head status_var id_var git_dir_var common_dir_var store_var error_var)
   set(${status_var} failed PARENT_SCOPE)
   # --verify comes last: with no commit, the directories are still printed.
-  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir --verify -q
-             "HEAD^{commit}")
-  if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
+  # A Git older than 2.45, which knows only the files store, prints
+  # --show-ref-format back as it is.
+  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir
+             --show-ref-format --verify -q "HEAD^{commit}")
+  if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
     if(NOT error)
-      set(error "`git rev-parse` gave an answer that is not three paths and a commit")
+      tovaro_quil_quoted(out "${out}")
+      set(error "`git rev-parse` gave ${out}, which is not three paths, a ref store and a commit")
     endif()
     set(${error_var} "${error}" PARENT_SCOPE)
     return()
@@ -76,7 +96,11 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
   set(git_top "${CMAKE_MATCH_1}")
   set(git_dir "${CMAKE_MATCH_2}")
   set(common_dir "${CMAKE_MATCH_3}")
-  set(id "${CMAKE_MATCH_5}")
+  set(store "${CMAKE_MATCH_4}")
+  set(id "${CMAKE_MATCH_6}")
+  if(store STREQUAL "--show-ref-format")
+    set(store files)
+  endif()
   file(REAL_PATH "${SOURCE_DIR}" top)
   if(NOT git_top STREQUAL top)
     set(${error_var} "${SOURCE_DIR} is not the top of its own Git work tree" PARENT_SCOPE)
@@ -101,33 +125,31 @@ function(source_git_head status_var id_var git_dir_var common_dir_var error_var)
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
   set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
-endfunction()
-
-# source_git_commit_time(<time_var> <error_var> <id>)
-# Sets <time_var> to the committer time of commit <id> in Unix seconds, read
-# from the stored object itself, so that no log or format setting of the
-# user or the repository can change it.
-function(source_git_commit_time time_var error_var id)
-  source_git(object error cat-file commit "${id}")
-  if(NOT error)
-    # The header ends at the first empty line; the message cannot fool this.
-    string(FIND "${object}\n\n" "\n\n" header_end)
-    string(SUBSTRING "${object}" 0 ${header_end} header)
-    if("\n${header}\n" MATCHES "\ncommitter [^\n]* ([0-9]+) [-+][0-9]+\n")
-      set(${time_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-      return()
-    endif()
-    set(error "commit ${id} has no committer line")
-  endif()
-  set(${error_var} "${error}" PARENT_SCOPE)
-endfunction()
-
-# source_git_ref_store(<store_var>)
-# Sets <store_var> to the repository's ref store, "files" or "reftable" (or
-# another that a later Git knows).
-function(source_git_ref_store store_var)
-  source_git(store error config --default files --get extensions.refstorage)
   set(${store_var} "${store}" PARENT_SCOPE)
+endfunction()
+
+# source_git_commit_time(<status_var> <time_var> <error_var> <id>)
+# Sets <status_var> to "ok" and <time_var> to the committer time of commit
+# <id> as Git gives it to `git log -1 --format=%ct` (and `git archive` to the
+# release tarball): Unix seconds, from the commit object as stored. No log
+# setting of the user's or the repository's changes it. The status is
+# "no-date" when Git gives the commit no time (a committer line that Git
+# cannot read), and "failed" when Git could not answer; <error_var> then says
+# why.
+function(source_git_commit_time status_var time_var error_var id)
+  set(${status_var} failed PARENT_SCOPE)
+  source_git(time error log -1 --no-show-signature --encoding=UTF-8 --format=%ct "${id}" --)
+  if(error)
+    set(${error_var} "${error}" PARENT_SCOPE)
+  elseif(time STREQUAL "")
+    string(CONCAT error "Git gives no committer time for commit ${id}: `git log -1 --format=%ct` "
+                        "prints nothing for it, as its committer line is not one that Git reads")
+    set(${status_var} no-date PARENT_SCOPE)
+    set(${error_var} "${error}" PARENT_SCOPE)
+  else()
+    set(${status_var} ok PARENT_SCOPE)
+    set(${time_var} "${time}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir>)

@@ -263,14 +263,16 @@ own-repository)
   git -C "$repo" replace HEAD "$(git -C "$repo" rev-parse HEAD~1)"
   mkdir -p "$repo/.git/info"
   git -C "$repo" rev-parse HEAD >"$repo/.git/info/grafts"
-  for setting in log.showSignature=true log.date=local format.pretty=oneline log.decorate=full \
-    i18n.logOutputEncoding=UTF-16 log.showRoot=false log.follow=true; do
+  for setting in core.useReplaceRefs=true log.showSignature=true log.date=local format.pretty=oneline \
+    log.decorate=full i18n.logOutputEncoding=UTF-16 log.showRoot=false log.follow=true; do
     git -C "$repo" config "${setting%%=*}" "${setting#*=}"
   done
   configure "$repo" "$work/replaced"
   build "$work/replaced"
   expect_tool "$work/replaced" "$(git -C "$repo" --no-replace-objects rev-parse HEAD)" \
     "Mon Jan 01 18:04:05 2024"
+  # Replaced objects would be sent to a clone for the ones they replace.
+  git -C "$repo" config --unset core.useReplaceRefs
 
   # A shallow clone.
   git clone -q --depth 1 "file://$repo" "$work/shallow"
@@ -301,6 +303,85 @@ own-repository)
     expect_stop "holds a tab or a line break" configure "$work/$bad" "$work/build-${bad:0:3}"
   done
   expect_stop "holds a tab or a line break" configure "$work/shallow" "$work/tab"$'\t'"build"
+  ;;
+commit-forms)
+  # Commits whose committer line Git reads in its own way, each at HEAD in
+  # turn: the tool prints the time that `git log -1 --format=%ct` gives, as
+  # the release tarball does, or, where Git gives none, the build stops and
+  # names the commit. Each is replaced by the first commit, with replace
+  # refs turned on in the repository: neither the build nor the tarball
+  # takes the replacement's date.
+  git -C "$repo" config core.useReplaceRefs true
+  configure "$repo" "$out"
+  build "$out"
+  first=$(head_id "$repo")
+  tree=$(git -C "$repo" rev-parse "HEAD^{tree}")
+  # <committer lines, \n between>|<seconds the tool shows, or "stop">
+  forms=(
+    'committer C <c@d> 1425600725 +0000\ncommitter C <c@d> 1500000000 +0100|1500000000'
+    'committer C <c@d>\t1425600725 +0000|1425600725'
+    'committer C <c@d> 1425600725 +0000 |1425600725'
+    'committer C <c@d> 1425600725 +0000 more|1425600725'
+    'committer C <c@d> 0001425600726 +0000|1425600726'
+    'committer C <c@d> -100 +0000|stop'
+    'committer C <c@d> 1425600725|stop'
+  )
+  for row in "${forms[@]}"; do
+    IFS='|' read -r lines seconds <<<"$row"
+    # shellcheck disable=SC2059 # the lines are the format
+    id=$(printf "tree $tree\nparent $first\nauthor A <a@b> 1000000000 +0000\n$lines\n\nform\n" |
+      git -C "$repo" hash-object -t commit -w --literally --stdin)
+    git -C "$repo" update-ref refs/heads/main "$id"
+    git -C "$repo" replace -f "$id" "$first"
+    if [[ $seconds == stop ]]; then
+      expect_stop "Git gives no committer time for commit $id" build "$out"
+      continue
+    fi
+    shown=$(git -C "$repo" -c core.useReplaceRefs=false log -1 --format=%ct "$id")
+    expect_eq "Git's own time of [$lines]" "$seconds" "$((10#$shown))"
+    build_and_expect "$out" "$id" "$(utc_date "$seconds")"
+    cmake --build "$out" --target dist >"$work/build.log" 2>&1 || fail "dist: $(cat "$work/build.log")"
+    expect_eq "the tarball's revision of [$lines]" "$id $shown" \
+      "$(tar -xzOf "$out/tovaro-quil-$version.tar.gz" "tovaro-quil-$version/build_info/archive-revision" |
+        tr '\n' ' ' | sed 's/ $//')"
+  done
+  ;;
+git-environment)
+  # A builder whose environment or global configuration sends Git's trace to
+  # standard output, or names a ref store that only the repository's own
+  # configuration can set: the build stamps HEAD, picks up a commit and then
+  # does nothing. The fixture's own Git, which tells what is expected, runs
+  # without them.
+  # <variables of the builder's environment>|<settings of its global Git configuration>
+  settings=(
+    "GIT_TRACE=/dev/stdout GIT_TRACE_SETUP=/dev/stdout GIT_TRACE_PERFORMANCE=/dev/stdout|"
+    "GIT_TRACE2=/dev/stdout|"
+    "|trace2.normalTarget=/dev/stdout trace2.perfTarget=/dev/stdout"
+    "|extensions.refStorage=reftable"
+  )
+  for row in "${settings[@]}"; do
+    IFS='|' read -r variables config <<<"$row"
+    home=$(mktemp -d -p "$work")
+    cp "$HOME/.gitconfig" "$home/"
+    for setting in $config; do
+      git config --file "$home/.gitconfig" "${setting%%=*}" "${setting#*=}"
+    done
+    # as_builder <command>...: the command in the builder's environment.
+    as_builder() (
+      export HOME=$home
+      # shellcheck disable=SC2086 # a word a variable
+      [[ -z $variables ]] || export $variables
+      "$@"
+    )
+    build_dir=$work/build-$RANDOM
+    as_builder configure "$repo" "$build_dir" || fail "configure with [$row]"
+    for round in 1 2; do
+      as_builder build "$build_dir" || fail "build with [$row]"
+      expect_tool "$build_dir" "$(head_id "$repo")" "$(head_date "$repo")"
+      as_builder expect_noop "$build_dir"
+      commit "$repo" "2024-0$round-02T03:04:05+09:00"
+    done
+  done
   ;;
 sha256)
   # A repository of SHA-256 objects, whose names are 64 digits long.
@@ -496,6 +577,11 @@ foreign-owner)
   # HEAD is where it was, and once HEAD has moved the build stops and says
   # why, never stamping the commit before.
   [[ $(id -u) == 0 ]] || skip machine "giving the tree to another user needs root"
+  # In German, where Git speaks it, the build still tells Git's refusal for
+  # what it is and gives its advice.
+  if grep -qi '^de_DE.utf-\?8$' <<<"$(locale -a 2>/dev/null)"; then
+    export LC_ALL=de_DE.UTF-8 LANGUAGE=de
+  fi
   configure "$repo" "$out"
   build "$out"
   stamped=$(head_id "$repo")
