@@ -41,9 +41,9 @@ endfunction()
 # changed, then puts the pending marker in place of <marker>, unless the run
 # cannot vouch for what it read: when <watchable> is false (Git failed, or
 # keeps its refs where the script does not look), when a watched file has no
-# link, or when one changed after the run began or has whole-second times, so
-# that a change in the same second would not look newer. Then no marker is
-# left.
+# link, or when one changed after the run began or in the second before it,
+# or has whole-second times as the marker has, so that a change in the same
+# second would not look newer. Then no marker is left.
 function(stamp_marker_finish marker pending link_count watchable watched)
   stamp_link_watched(linked "${marker}.watched" ${link_count} "${watched}")
   if(watchable AND linked)
@@ -52,18 +52,29 @@ function(stamp_marker_finish marker pending link_count watchable watched)
     set(trusted FALSE)
   endif()
   file_time(started "${pending}")
-  file_time_is_coarse(coarse "${started}")
-  if(trusted AND NOT coarse)
+  file_time_is_coarse(coarse_marker "${started}")
+  if(trusted AND NOT coarse_marker)
     # A ref written from here on gets a later time than the marker, even where
     # the clock moves in steps (a few milliseconds on most file systems).
     file_wait_past(trusted "${started}" "${pending}.clock")
   endif()
   stamp_watched_times(times coarse "${started}" "${watched}")
+  if(trusted AND times AND coarse AND NOT coarse_marker)
+    # A watched file of whole seconds (on such a file system, or unpacked
+    # from tar) is older than the run's second, so that any write since gave
+    # it another time, which a look now sees. A write after that look gets
+    # the time of its second, which must be later than every file this run
+    # wrote: the look waits for the next second.
+    file_clock(now "${pending}.clock")
+    string(REGEX REPLACE "[.].*$" ".999999" second_end "${now}")
+    file_wait_past(trusted "${second_end}" "${pending}.clock")
+    stamp_watched_times(times coarse "${started}" "${watched}")
+  endif()
   if(NOT times AND NOT watched STREQUAL "")
     set(trusted FALSE)
-  elseif(coarse)
-    # Whole-second times: a ref written later in the second that the marker
-    # was made in would look older than the marker.
+  elseif(coarse AND coarse_marker)
+    # Whole-second times, the marker's too: a ref written later in the second
+    # that the marker was made in would look no newer than the marker.
     set(trusted FALSE)
   endif()
   if(trusted)

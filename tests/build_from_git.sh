@@ -208,6 +208,18 @@ timing)
   build_and_expect_head "$repo" "$out"
   ;;
 whole-seconds)
+  # A checkout of a year ago unpacked from tar, which keeps whole seconds, on
+  # a file system that keeps fractions: its old files cost no stamp once it
+  # is built.
+  mkdir "$work/untarred"
+  find "$repo" -exec touch -h -d "1 year ago" {} +
+  tar -C "$(dirname "$repo")" -cf - "$(basename "$repo")" | tar -C "$work/untarred" -xf -
+  untarred=$work/untarred/$(basename "$repo")
+  configure "$untarred" "$work/untarred-build"
+  build_and_expect_head "$untarred" "$work/untarred-build"
+  commit "$untarred" "2024-01-02T03:04:05+09:00"
+  build_and_expect_head "$untarred" "$work/untarred-build"
+
   # A build tree and a repository on a file system whose times have whole
   # seconds, with commits and amends in the same second as the last build:
   # ext4 with 128-byte inodes, made in a file and mounted through a loop device.
@@ -235,6 +247,21 @@ whole-seconds)
     build "$work/coarse/build"
     expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
+  # The same repository built in a tree whose times keep fractions: a commit
+  # right after a build, in the second the build began in, is picked up;
+  # once the refs are older than a second, the build settles to doing
+  # nothing.
+  configure "$coarse_repo" "$work/fine-build"
+  for round in 1 2 3; do
+    sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
+    build "$work/fine-build"
+    git -C "$coarse_repo" commit -q --allow-empty -m "right after a build"
+    build "$work/fine-build"
+    expect_tool "$work/fine-build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
+  done
+  sleep 1.1
+  build "$work/fine-build"
+  expect_noop "$work/fine-build"
   # A slow build wrote the source in one second and linked the program in the
   # next, and a commit lands in that same second: the object compiled from the
   # new source must look newer than the program, which Make links in a step of
