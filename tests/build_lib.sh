@@ -197,11 +197,14 @@ if [[ -e "$work/git-fails" ]]; then
 fi
 "$git" "\$@"
 status=\$?
-if [[ \$1 == rev-parse && -e "$work/commit-now" ]]; then
+# The command, past the options before it (-c <setting>).
+command=\$1
+[[ \$1 != -c ]] || command=\$3
+if [[ \$command == rev-parse && -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
 fi
-if [[ \$1 == rev-parse ]] && mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
+if [[ \$command == rev-parse ]] && mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
   for ((waited = 0; waited < 6000; ++waited)); do
     [[ ! -e "$work/go-git" ]] || break
     sleep 0.01
