@@ -12,15 +12,11 @@ endif()
 
 # A release archive carries no time of the build: without a SOURCE_DATE_EPOCH
 # of the builder's, every entry, and the gzip header, get the committer time
-# of the commit that the program was stamped with. ZIP entries keep their
+# of the commit that the program was stamped with. That is read once the
+# files are installed for packing, after the build that CPack runs first
+# with Makefiles, which may stamp a newer commit. ZIP entries keep their
 # times as local time, so the time zone is UTC for everyone.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  include("${CMAKE_CURRENT_LIST_DIR}/revision.cmake")
-  tovaro_quil_read_revision("${CPACK_TOVARO_QUIL_REVISION_RECORD}"
-                            "${CPACK_TOVARO_QUIL_REVISION_RECORD}" id time error)
-  if(error)
-    message(FATAL_ERROR "${error}\nBuild the project before packaging it.")
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} "${time}")
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
 endif()
 set(ENV{TZ} UTC)

@@ -410,6 +410,20 @@ git-environment)
     done
   done
   ;;
+package-after-commit)
+  # CPack right after a commit, with no build between: Make builds first,
+  # which stamps the new commit, and Ninja packs the program as it is. Either
+  # way every entry has the time of the commit that the packed program
+  # prints, and packing again gives the same bytes.
+  configure "$repo" "$out"
+  build "$out"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  bash "$(dirname "$0")/package_test.sh" "$out" TGZ objdump >"$work/package.log" 2>&1 ||
+    fail "the release archive right after a commit: $(cat "$work/package.log")"
+  if [[ $generator != Ninja ]]; then
+    expect_tool "$out" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
+  fi
+  ;;
 sha256)
   # A repository of SHA-256 objects, whose names are 64 digits long.
   git_makes --object-format=sha256 || skip machine "$(git --version) makes no SHA-256 repositories"
