@@ -1,9 +1,10 @@
 # Builds of a throw-away repository holding a copy of the project, with real
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
 # move, after edits of the version and the template, and without any, on a
-# file system of whole-second times too, which repository and which commit
-# object Git is asked about, what happens when Git fails, a clone made with
-# line end conversion on, and a checkout without the tests.
+# file system of whole-second times too, with more files to watch than the
+# build has links for, which repository and which commit object Git is asked
+# about, what happens when Git fails, a clone made with line end conversion
+# on, and a checkout without the tests.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -481,6 +482,27 @@ repointed)
   touch "$work/git-fails"
   ln -sfn "$repo" "$current"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
+  ;;
+watch-limits)
+  # More files to watch than the build has links for: the tree reached
+  # through 25 symbolic links in a chain, each in a folder of its own, puts
+  # 25 folders on the way to its Git directory, before HEAD and its branch.
+  # Then every build stamps, and no commit is missed.
+  target=$repo
+  for n in {1..25}; do
+    mkdir "$work/link-$n"
+    ln -s "$target" "$work/link-$n/tree"
+    target=$work/link-$n/tree
+  done
+  configure "$target" "$out"
+  for n in 1 2; do
+    build "$out"
+    expect_in "$work/build.log" "Stamping the build information"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+    commit "$repo" "2024-01-0${n}T03:04:05+09:00"
+    build "$out"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
   ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
