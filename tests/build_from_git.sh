@@ -2,9 +2,10 @@
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
 # move, after edits of the version and the template, and without any, on a
 # file system of whole-second times too, with more files to watch than the
-# build has links for, which repository and which commit object Git is asked
-# about, what happens when Git fails, a clone made with line end conversion
-# on, and a checkout without the tests.
+# build has links for, a linked worktree's packed branch rewritten from
+# elsewhere, which repository and which commit object Git is asked about,
+# what happens when Git fails, a clone made with line end conversion on, and
+# a checkout without the tests.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -502,6 +503,35 @@ watch-limits)
     commit "$repo" "2024-01-0${n}T03:04:05+09:00"
     build "$out"
     expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
+  ;;
+packed-worktree)
+  # A linked worktree on a packed branch, whose build watches the packed
+  # refs in the common Git directory: the branch moved from the main
+  # worktree by Git, which writes it loose and packs it again, and by
+  # another writer that puts a new packed-refs in place the way Git does (a
+  # new file renamed over the old one) and touches nothing under refs/. Each
+  # is picked up by the next plain build of the linked worktree.
+  [[ $ref_format == files ]] || fail "the packed refs are those of the files ref store"
+  git -C "$repo" branch side
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  git -C "$repo" pack-refs --all
+  wt=$work/wt
+  git -C "$repo" worktree add -q "$wt" side
+  [[ ! -e $repo/.git/refs/heads/side ]] || fail "the branch side is not packed alone"
+  configure "$wt" "$out"
+  build_and_expect_head "$wt" "$out"
+  packed=$repo/.git/packed-refs back=$(git -C "$repo" rev-parse main~1)
+  moves=(
+    "git -C '$repo' update-ref refs/heads/side main && git -C '$repo' pack-refs --all"
+    "sed 's|^[0-9a-f]* refs/heads/side\$|$back refs/heads/side|' '$packed' >'$packed.new' && mv '$packed.new' '$packed'"
+  )
+  for move in "${moves[@]}"; do
+    before=$(head_id "$wt")
+    eval "$move" || fail "[$move] failed"
+    [[ $(head_id "$wt") != "$before" && ! -e $repo/.git/refs/heads/side ]] ||
+      fail "[$move] did not move the packed branch"
+    build_and_expect_head "$wt" "$out"
   done
   ;;
 too-old)
