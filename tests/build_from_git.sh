@@ -380,10 +380,14 @@ mends)
   # build after that does nothing.
   configure "$repo" "$out"
   build "$out"
-  # expect_mended: a plain build is right, a commit is picked up, and then a
-  # build does nothing.
+  # expect_mended [file]: a plain build makes <file> of build_info/ again,
+  # as seen before a commit makes the stamp run anyway, and is right; a
+  # commit is picked up, and then a build does nothing.
   expect_mended() {
-    build_and_expect_head "$repo" "$out"
+    build "$out"
+    [[ -z ${1:-} || -e $out/build_info/$1 ]] || fail "the build did not make $1 again"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+    expect_noop "$out"
     commit "$repo" "2024-01-02T03:04:05+09:00"
     build_and_expect_head "$repo" "$out"
     expect_noop "$out"
@@ -392,8 +396,7 @@ mends)
     build_info.marker.watched/3 build_info.revision; do
     [[ -e $out/build_info/$file ]] || fail "the build made no $file"
     rm -r "$out/build_info/$file"
-    expect_mended
-    [[ -e $out/build_info/$file ]] || fail "the build did not make $file again"
+    expect_mended "$file"
   done
   # Something else in the place of a link, or of the links' folder.
   links=$out/build_info/build_info.marker.watched
