@@ -330,20 +330,25 @@ wait-deadline)
   # As dpkg sets it, from the changelog: the time of a release, in the past.
   export SOURCE_DATE_EPOCH=1425564725
   # Each row: a commit, then a build with the clock, HEAD or the source an
-  # hour ahead of the file times. The build returns within seconds and the
+  # hour ahead of the file times, or with the stamp's pending marker dated an
+  # hour ahead while it runs, as a clock stepped back under it leaves it: its
+  # wait for the clock to pass the marker then ends at its deadline, by the
+  # system clock and not SOURCE_DATE_EPOCH, and it leaves no marker, so that
+  # the next build stamps again. The build returns within seconds and the
   # tool prints HEAD; so does a plain build after the next commit. The stamp
   # waits for the clock by writing a file over and over, so a wait shows in
   # the CPU time of the build, which a busy machine does not stretch as it
   # stretches the time on the clock; the limit of 60 seconds on the clock
   # ends a build that waits for the hour.
   TIMEFORMAT='%R %U %S'
-  for ahead in clock head source; do
+  for ahead in clock head source marker; do
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     case $ahead in
     clock) faked_clock +1h ;;
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
     source) touch -d "+1 hour" "$out/build_info/build_info.cpp" ;;
+    marker) echo "$out/build_info/build_info.marker" >"$work/marker-ahead" ;;
     esac
     { time timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1; } 2>"$work/time" ||
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
@@ -351,6 +356,11 @@ wait-deadline)
     echo "with the $ahead an hour ahead: $elapsed ms, $cpu ms of CPU time"
     ((cpu < 20000)) || fail "with the $ahead an hour ahead the build took $cpu ms of CPU time"
     expect_tool_head
+    if [[ $ahead == marker ]]; then
+      [[ -e $work/marker-dated ]] || fail "the wrapper never dated the stamp's pending marker"
+      build "$out"
+      expect_in "$work/build.log" "Stamping the build information"
+    fi
     commit "$repo" "@$(date +%s) +0000"
     build "$out"
     expect_tool_head
