@@ -537,6 +537,22 @@ packed-worktree)
     build_and_expect_head "$wt" "$out"
   done
   ;;
+work-tree-elsewhere)
+  # A copy of a submodule's checkout beside it, as one makes to try a change:
+  # its .git file names the submodule's Git directory, which names the
+  # checkout as its work tree (core.worktree). The copy is not the top of that
+  # work tree, whose commit would follow the checkout's and not the copy's,
+  # and the configure step stops. (The search for a repository stops at the
+  # tree, so a tree unpacked inside another repository never gets that far.)
+  super=$work/super
+  git init -q "$super"
+  git -C "$super" -c protocol.file.allow=always submodule add -q "$repo" sub
+  commit "$super" "2024-01-02T03:04:05+09:00"
+  cp -R "$super/sub" "$super/copy"
+  expect_eq "the work tree of the copy" "$(cd "$super/sub" && pwd -P)" \
+    "$(git -C "$super/copy" rev-parse --show-toplevel)"
+  expect_stop "is not the top of its own Git work tree" configure "$super/copy" "$work/copy-build"
+  ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
   ! git_makes --ref-format=reftable || skip machine "$(git --version) reads every ref store, reftable too"
