@@ -70,26 +70,31 @@ tool_output() {
 # first stop at a call of <point>, every process of the build is killed (all
 # of the session: Ninja gives each command a process group of its own) while
 # that process stays stopped there; every other stop is let go on. The kill
-# so comes at that very moment however busy the machine is. The points:
-#   source-truncated  the stamp opened build_info.cpp for writing
+# so comes at that very moment however busy the machine is. The points, in
+# the order that a stamp of a new text reaches them:
+#   clock-wait        the stamp removed a probe of the clock beside the
+#                     temporary of build_info.cpp: it waits for the clock
+#                     before it writes the new text (with whole-second times,
+#                     into the next second), and neither file holds it yet
+#   source-temporary  the stamp wrote the new text (holding <date>) into that
+#                     temporary, which is not yet renamed onto build_info.cpp
 #   source-written    build_info.cpp holds the new text (the stamp wrote into
 #                     it or renamed a file onto it)
-#   clock-wait        the stamp wrote the new text (holding <date>) into any
-#                     file of its folder; with whole-second times it is then
-#                     waiting for the clock
 #   marker            the stamp touched, renamed onto or removed the step's
 #                     output, build_info.marker
 #   compile           the compiler opened build_info.cpp
 #   step-<n>          the stamp made its n-th rename, unlink or touch
-# The calls that stop are those that open build_info.cpp, or else every
-# rename, unlink and touch: rare in a build but for the stamp. (strace sends
-# no signal where it filters calls with seccomp, so it stops at every call.)
-# Returns 1 when the build ended without reaching <point>.
+# The calls that stop are those that open build_info.cpp, every write (for
+# source-temporary), or else every rename, unlink and touch: rare in a build
+# but for the stamp. (strace sends no signal where it filters calls with
+# seccomp, so it stops at every call.) Returns 1 when the build ended without
+# reaching <point>.
 killed_build() {
-  local point=$1 log=$work/strace.log bi=$out/build_info
+  local point=$1 log=$work/strace.log bi=$out/build_info stops=rename,renameat,renameat2,unlink,unlinkat,utimensat
+  [[ $point != source-temporary ]] || stops=write
   local -a calls=(-e trace=write,rename,renameat,renameat2,unlink,unlinkat,utimensat
-    -e inject=rename,renameat,renameat2,unlink,unlinkat,utimensat:signal=SIGSTOP)
-  if [[ $point == source-truncated || $point == compile ]]; then
+    -e inject=$stops:signal=SIGSTOP)
+  if [[ $point == compile ]]; then
     calls=(-P "$bi/build_info.cpp" -e trace=openat -e inject=openat:signal=SIGSTOP)
   fi
   : >"$log"
@@ -167,22 +172,28 @@ held_calls() {
       }
       name = call
       sub(/\(.*/, "", name)
+      # The new text written into the temporary of build_info.cpp, and a
+      # probe of the clock beside that temporary removed.
+      temporary = 0
       if (name == "write" && index(call, text) && match(call, /^write\([0-9]+</)) {
         file = substr(call, RLENGTH + 1)
         sub(/>.*/, "", file)
         rest = substr(file, length(bi) + 2)
-        if (substr(file, 1, length(bi) + 1) == bi "/" && index(rest, "/") == 0)
-          wrote[pid] = 1
+        if (substr(file, 1, length(bi) + 1) == bi "/" && rest ~ /^build_info[.]cpp[.]tmp-[A-Za-z0-9]+$/)
+          temporary = 1
         if (file == bi "/build_info.cpp")
           placed[pid] = 1
       }
+      gone = name ~ /^unlink/ ? target(call) : ""
+      probe = substr(gone, 1, length(bi) + 1) == bi "/" &&
+        substr(gone, length(bi) + 2) ~ /^build_info[.]cpp[.]tmp-[A-Za-z0-9]+[.]clock$/
       if (name ~ /^rename/ && target(call) == bi "/build_info.cpp")
         placed[pid] = 1
       last[pid] = NR
-      at_point[pid] = point == "source-truncated" && name == "openat" && call ~ /O_WRONLY|O_RDWR|O_TRUNC/ ||
+      at_point[pid] = point == "clock-wait" && probe ||
+        point == "source-temporary" && temporary ||
         point == "compile" && name == "openat" ||
         point == "source-written" && placed[pid] ||
-        point == "clock-wait" && wrote[pid] ||
         point == "marker" && name ~ /^(utimensat|rename|unlink)/ &&
           target(call) ~ /\/build_info\/build_info[.]marker$/ ||
         point ~ /^step-/
@@ -283,7 +294,7 @@ kill | kill-whole-seconds)
   # the second in which the new one is written. The next plain build must
   # print HEAD. Last, with file times as most file systems have them, a kill
   # at each rename, unlink and touch of the stamp in turn, up to the last.
-  rows=("source-truncated no" "source-written no" "clock-wait no" "marker yes" "compile no")
+  rows=("clock-wait no" "source-temporary no" "source-written no" "marker yes" "compile no")
   [[ $1 == kill-whole-seconds ]] || for step in {1..40}; do
     rows+=("step-$step no")
   done
@@ -313,14 +324,11 @@ kill | kill-whole-seconds)
       build "$out"
       expect_tool_head
     fi
+    # Every point but a step past the stamp's last is reached.
     if ((killed)); then
-      case $point in
-      step-*) break ;;
-      # A stamp that never writes into build_info.cpp, or makes no call
-      # after writing the new text, has no such moment.
-      source-truncated | clock-wait) echo "note: the build never reached $point" ;;
-      *) fail "the build ended before the kill point $point: $(cat "$work/killed.log")" ;;
-      esac
+      [[ $point == step-* && $point != step-1 ]] ||
+        fail "the build ended before the kill point $point: $(cat "$work/killed.log")"
+      break
     fi
   done
   ;;
@@ -330,20 +338,25 @@ wait-deadline)
   # As dpkg sets it, from the changelog: the time of a release, in the past.
   export SOURCE_DATE_EPOCH=1425564725
   # Each row: a commit, then a build with the clock, HEAD or the source an
-  # hour ahead of the file times. The build returns within seconds and the
+  # hour ahead of the file times, or with the stamp's pending marker dated an
+  # hour ahead while it runs, as a clock stepped back under it leaves it: its
+  # wait for the clock to pass the marker then ends at its deadline, by the
+  # system clock and not SOURCE_DATE_EPOCH, and it leaves no marker, so that
+  # the next build stamps again. The build returns within seconds and the
   # tool prints HEAD; so does a plain build after the next commit. The stamp
   # waits for the clock by writing a file over and over, so a wait shows in
   # the CPU time of the build, which a busy machine does not stretch as it
   # stretches the time on the clock; the limit of 60 seconds on the clock
   # ends a build that waits for the hour.
   TIMEFORMAT='%R %U %S'
-  for ahead in clock head source; do
+  for ahead in clock head source marker; do
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     case $ahead in
     clock) faked_clock +1h ;;
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
     source) touch -d "+1 hour" "$out/build_info/build_info.cpp" ;;
+    marker) echo "$out/build_info/build_info.marker" >"$work/marker-ahead" ;;
     esac
     { time timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1; } 2>"$work/time" ||
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
@@ -351,6 +364,11 @@ wait-deadline)
     echo "with the $ahead an hour ahead: $elapsed ms, $cpu ms of CPU time"
     ((cpu < 20000)) || fail "with the $ahead an hour ahead the build took $cpu ms of CPU time"
     expect_tool_head
+    if [[ $ahead == marker ]]; then
+      [[ -e $work/marker-dated ]] || fail "the wrapper never dated the stamp's pending marker"
+      build "$out"
+      expect_in "$work/build.log" "Stamping the build information"
+    fi
     commit "$repo" "@$(date +%s) +0000"
     build "$out"
     expect_tool_head

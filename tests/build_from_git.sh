@@ -1,9 +1,11 @@
 # Builds of a throw-away repository holding a copy of the project, with real
 # CMake and Git: the stamped values, rebuilds after every way that HEAD can
 # move, after edits of the version and the template, and without any, on a
-# file system of whole-second times too, which repository and which commit
-# object Git is asked about, what happens when Git fails, a clone made with
-# line end conversion on, and a checkout without the tests.
+# file system of whole-second times too, with more files to watch than the
+# build has links for, a linked worktree's packed branch rewritten from
+# elsewhere, which repository and which commit object Git is asked about,
+# what happens when Git fails, a clone made with line end conversion on, and
+# a checkout without the tests.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -500,10 +502,14 @@ mends)
   # build after that does nothing.
   configure "$repo" "$out"
   build "$out"
-  # expect_mended: a plain build is right, a commit is picked up, and then a
-  # build does nothing.
+  # expect_mended [file]: a plain build makes <file> of build_info/ again,
+  # as seen before a commit makes the stamp run anyway, and is right; a
+  # commit is picked up, and then a build does nothing.
   expect_mended() {
-    build_and_expect_head "$repo" "$out"
+    build "$out"
+    [[ -z ${1:-} || -e $out/build_info/$1 ]] || fail "the build did not make $1 again"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+    expect_noop "$out"
     commit "$repo" "2024-01-02T03:04:05+09:00"
     build_and_expect_head "$repo" "$out"
     expect_noop "$out"
@@ -512,8 +518,7 @@ mends)
     build_info.marker.watched/3 build_info.revision; do
     [[ -e $out/build_info/$file ]] || fail "the build made no $file"
     rm -r "$out/build_info/$file"
-    expect_mended
-    [[ -e $out/build_info/$file ]] || fail "the build did not make $file again"
+    expect_mended "$file"
   done
   # Something else in the place of a link, or of the links' folder.
   links=$out/build_info/build_info.marker.watched
@@ -603,6 +608,72 @@ repointed)
   touch "$work/git-fails"
   ln -sfn "$repo" "$current"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
+  ;;
+watch-limits)
+  # More files to watch than the build has links for: the tree reached
+  # through 25 symbolic links in a chain, each in a folder of its own, puts
+  # 25 folders on the way to its Git directory, before HEAD and its branch.
+  # Then every build stamps, and no commit is missed.
+  target=$repo
+  for n in {1..25}; do
+    mkdir "$work/link-$n"
+    ln -s "$target" "$work/link-$n/tree"
+    target=$work/link-$n/tree
+  done
+  configure "$target" "$out"
+  for n in 1 2; do
+    build "$out"
+    expect_in "$work/build.log" "Stamping the build information"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+    commit "$repo" "2024-01-0${n}T03:04:05+09:00"
+    build "$out"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
+  ;;
+packed-worktree)
+  # A linked worktree on a packed branch, whose build watches the packed
+  # refs in the common Git directory: the branch moved from the main
+  # worktree by Git, which writes it loose and packs it again, and by
+  # another writer that puts a new packed-refs in place the way Git does (a
+  # new file renamed over the old one) and touches nothing under refs/. Each
+  # is picked up by the next plain build of the linked worktree.
+  [[ $ref_format == files ]] || fail "the packed refs are those of the files ref store"
+  git -C "$repo" branch side
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  git -C "$repo" pack-refs --all
+  wt=$work/wt
+  git -C "$repo" worktree add -q "$wt" side
+  [[ ! -e $repo/.git/refs/heads/side ]] || fail "the branch side is not packed alone"
+  configure "$wt" "$out"
+  build_and_expect_head "$wt" "$out"
+  packed=$repo/.git/packed-refs back=$(git -C "$repo" rev-parse main~1)
+  moves=(
+    "git -C '$repo' update-ref refs/heads/side main && git -C '$repo' pack-refs --all"
+    "sed 's|^[0-9a-f]* refs/heads/side\$|$back refs/heads/side|' '$packed' >'$packed.new' && mv '$packed.new' '$packed'"
+  )
+  for move in "${moves[@]}"; do
+    before=$(head_id "$wt")
+    eval "$move" || fail "[$move] failed"
+    [[ $(head_id "$wt") != "$before" && ! -e $repo/.git/refs/heads/side ]] ||
+      fail "[$move] did not move the packed branch"
+    build_and_expect_head "$wt" "$out"
+  done
+  ;;
+work-tree-elsewhere)
+  # A copy of a submodule's checkout beside it, as one makes to try a change:
+  # its .git file names the submodule's Git directory, which names the
+  # checkout as its work tree (core.worktree). The copy is not the top of that
+  # work tree, whose commit would follow the checkout's and not the copy's,
+  # and the configure step stops. (The search for a repository stops at the
+  # tree, so a tree unpacked inside another repository never gets that far.)
+  super=$work/super
+  git init -q "$super"
+  git -C "$super" -c protocol.file.allow=always submodule add -q "$repo" sub
+  commit "$super" "2024-01-02T03:04:05+09:00"
+  cp -R "$super/sub" "$super/copy"
+  expect_eq "the work tree of the copy" "$(cd "$super/sub" && pwd -P)" \
+    "$(git -C "$super/copy" rev-parse --show-toplevel)"
+  expect_stop "is not the top of its own Git work tree" configure "$super/copy" "$work/copy-build"
   ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.

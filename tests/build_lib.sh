@@ -188,6 +188,10 @@ expect_stop() {
 # While $work/hold-git exists, the first Git to tell which commit HEAD is
 # takes it (as $work/git-held) and then waits, for at most 60 seconds,
 # until $work/go-git exists: a stamp held once it has read HEAD.
+# While $work/marker-ahead exists, the first Git to tell which commit HEAD
+# is in a stamp that has made a pending marker of the marker named there
+# dates that file an hour ahead, as a clock stepped back an hour while the
+# stamp runs leaves it, and takes $work/marker-ahead (as $work/marker-dated).
 git_wrapper() {
   cat >"$work/git" <<EOF
 #!/usr/bin/env bash
@@ -203,6 +207,12 @@ command=\$1
 if [[ \$command == rev-parse && -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
+fi
+if [[ \$command == rev-parse && -e "$work/marker-ahead" ]]; then
+  pending=("\$(<"$work/marker-ahead")".new-*)
+  if [[ -e \${pending[0]} ]]; then
+    touch -d "+1 hour" "\${pending[@]}" && mv "$work/marker-ahead" "$work/marker-dated" || exit 1
+  fi
 fi
 if [[ \$command == rev-parse ]] && mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
   for ((waited = 0; waited < 6000; ++waited)); do
