@@ -276,6 +276,8 @@ full-disk)
   ;;
 kill | kill-whole-seconds)
   need strace:strace
+  works "strace -e inject" \
+    strace -f -qq -o /dev/null -e trace=getpid -e inject=getpid:signal=SIGCONT true
   if [[ $1 == kill-whole-seconds ]]; then
     [[ $(id -u) == 0 ]] || skip machine "a file system with whole-second times is mounted as root only"
     need e2fsprogs:mkfs.ext4
@@ -334,6 +336,7 @@ kill | kill-whole-seconds)
   ;;
 wait-deadline)
   need faketime:faketime
+  works "faketime -f +1h" faketime -f +1h true
   setup
   # As dpkg sets it, from the changelog: the time of a release, in the past.
   export SOURCE_DATE_EPOCH=1425564725
@@ -376,6 +379,7 @@ wait-deadline)
   ;;
 clock-back)
   need faketime:faketime
+  works "faketime -f -1h" faketime -f -1h true
   setup
   # A commit, then a build with the clock an hour back as faketime makes it
   # (for the times that programs set, not for those the kernel sets); then a

@@ -1,12 +1,19 @@
 # The release tarball of this checkout as packagers get it: the test suite
-# passes in a build of the unpacked tarball, and Debian builds a package of it
-# with that suite on.
+# passes in a build of the unpacked tarball, and Debian builds a package of it.
+# Each stage says on standard error that it starts, with the seconds so far,
+# which ctest's verbose output and its log show.
 #   tarball_test.sh <suite|debian-package>
 source "$(dirname "$0")/test_lib.sh"
 source "$(dirname "$0")/build_lib.sh"
 source "$(dirname "$0")/ctest_logs.sh"
 
 case_name=$1
+
+# stage <text>: says what the test does next.
+stage() {
+  printf 'tarball.%s, %d s: %s\n' "$case_name" "$SECONDS" "$*" >&2
+}
+
 # The tarball is made by the dist target of a throw-away repository holding
 # this checkout's files as they are now, committed or not. A tree that is no
 # checkout, such as the unpacked tarball itself, has nothing to make it of.
@@ -24,6 +31,7 @@ fi
 
 [[ $case_name != debian-package ]] || need dpkg-dev:dpkg-buildpackage debhelper:dh lintian:lintian
 
+stage "making the release tarball of the checkout's files"
 repo=$work/repo
 mkdir -p "$repo"
 source_git ls-files -z -co --exclude-standard |
@@ -41,11 +49,13 @@ suite)
   tar -xzf "$tarball" -C "$work/unpacked"
   # The tarball's suite with the Git found, less the builds under faults:
   # those copy the same files into repositories of their own as the
-  # checkout's suite does, which runs them, and the Debian package's build
-  # runs them from the tarball too.
+  # checkout's suite does, which runs them. This is the one run of the
+  # tarball's suite: the Debian package's build leaves it out.
+  stage "configuring and building the unpacked tarball"
   TOVARO_QUIL_TEST_GITS='' configure "$work/unpacked/tovaro-quil-$version" "$work/tarball-build" \
     -D BUILD_TESTING=ON
   build "$work/tarball-build"
+  stage "running the tarball's own suite"
   ctest --test-dir "$work/tarball-build" -j 8 --output-on-failure -E '^build\.fault\.' \
     >"$work/ctest.log" 2>&1 ||
     fail "the tarball's suite fails: $(cat "$work/ctest.log")"
@@ -107,16 +117,14 @@ EOF
     $'\tdh $@ --buildsystem=cmake+ninja' >"$pkg/debian/rules"
   chmod +x "$pkg/debian/rules"
 
-  # With the tests on: dh_auto_test runs the tarball's own suite, in parallel
-  # (ctest runs one test at a time under Ninja otherwise) and with the system
-  # Git alone, as a packager's build does. Debian builds with its own tools
-  # and its default compiler, whichever ones the suite was given or PATH
-  # holds: dpkg-buildpackage would pass CC and CXX on.
+  # With the tests off (nocheck): the tarball's own suite runs in
+  # tarball.suite, once a run. Debian builds with its own tools and its
+  # default compiler, whichever ones the suite was given or PATH holds:
+  # dpkg-buildpackage would pass CC and CXX on.
+  stage "building the Debian package"
   (cd "$pkg" && unset CC CXX && export PATH=/usr/sbin:/usr/bin:/sbin:/bin &&
-    DEB_BUILD_OPTIONS="parallel=$(nproc)" CTEST_PARALLEL_LEVEL=$(nproc) TOVARO_QUIL_TEST_GITS= \
-    dpkg-buildpackage -us -uc -b) \
+    DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
     >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
-  grep -E '^[0-9]+% tests passed' "$work/dpkg.log" || fail "dh_auto_test ran no tests"
 
   deb=$deb_dir/tovaro-quil_$version-1_$(dpkg --print-architecture).deb
   dpkg-deb -c "$deb" >"$work/contents"
@@ -131,6 +139,7 @@ EOF
   want=$(expected_output "$id" "$first_date"; echo .)
   expect_eq "output of the packaged program" "$want" "$("$work/root/usr/bin/tovaro-quil-version"; echo .)"
 
+  stage "checking the package with lintian"
   # lintian's errors and warnings, but for the one about the placeholder
   # changelog above, which a real packaging replaces.
   lintian --fail-on none "$deb_dir"/tovaro-quil_$version-1_*.changes >"$work/lintian.log" 2>&1

@@ -49,6 +49,17 @@ need() {
   skip machine "this needs ${missing[*]} (apt-get install ${missing[*]})"
 }
 
+# works <what> <command>...: the case relies on <what>, which the command, a
+# tiny real use of it, tries out. A tool that is installed but cannot work on
+# this machine (faketime without a writable /dev/shm, strace where ptrace is
+# not allowed) is the machine's: the case is skipped, with the tool's error.
+works() {
+  local error
+  error=$("${@:2}" 2>&1 </dev/null) && return
+  error=${error//$'\n'/ }
+  skip machine "$1 does not work here: ${error:0:200}"
+}
+
 # expect_eq <what> <expected> <actual>
 expect_eq() {
   [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"

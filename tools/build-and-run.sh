@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Builds the release and runs it: the README's first command. Installs what the
-# build needs when it is missing, as root itself or else with sudo.
+# build needs when it is missing, as root itself or else with sudo; with
+# nothing missing it needs no root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/install_lib.sh
 
+step "checking for cmake, g++, git and ninja"
 missing=()
 for pair in cmake:cmake g++:g++ git:git ninja-build:ninja; do
   command -v "${pair#*:}" >/dev/null || missing+=("${pair%%:*}")
 done
 if ((${#missing[@]} > 0)); then
-  as_root=()
-  [[ $(id -u) == 0 ]] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  root_or_stop "apt-get update && apt-get install --no-install-recommends ${missing[*]}" "${missing[@]}"
+  step "updating apt's package lists"
+  apt_get update -qq
+  install_packages "${missing[@]}"
 fi
 
+step "configuring build/release"
 cmake --preset release
+step "building"
 cmake --build --preset release
+step "running build/release/version_report/tovaro-quil-version"
 build/release/version_report/tovaro-quil-version

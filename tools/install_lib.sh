@@ -1,0 +1,66 @@
+# Helpers of the install steps of tools/build-and-run.sh and
+# tests/install-deps.sh: they say each step, and become root for apt only
+# when something is missing. Sourced, not run.
+
+# step <text>: says what the script does next.
+step() {
+  printf '%s: %s\n' "${0##*/}" "$*"
+}
+
+# become_root: sets the command prefix as_root that runs a command as root:
+# none for root, sudo for a user whom sudo lets (asking for the password only
+# where there is a terminal to ask on). Fails where there is no such way.
+become_root() {
+  as_root=()
+  [[ $(id -u) != 0 ]] || return 0
+  as_root=(sudo)
+  command -v sudo >/dev/null || return 1
+  sudo -n true 2>/dev/null && return 0
+  { : </dev/tty; } 2>/dev/null && sudo -v
+}
+
+# root_or_stop <root's command> <what is missing>...: becomes root for the
+# install, or else names what is missing and the command to run as root, and
+# ends the script with status 1.
+root_or_stop() {
+  become_root && return 0
+  {
+    echo "${0##*/}: missing: ${*:2}"
+    echo "Installing it needs root, which this user could not become (there is no sudo, or sudo refused,"
+    echo "or it would ask for a password with no terminal to ask on)."
+    echo "As root (su -), run:"
+    echo "  $1"
+  } >&2
+  exit 1
+}
+
+# apt_get <arguments>: apt-get as root, noninteractive (through sudo too).
+# While another apt (the daily update of a freshly booted machine, say) holds
+# apt's locks, it waits for them, up to 10 minutes; any other failure ends
+# the script.
+apt_get() {
+  local try log
+  log=$(mktemp)
+  for try in {1..120}; do
+    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=5 "$@" \
+      2>"$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 0
+    fi
+    grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock" "$log" || break
+    sleep 5
+  done
+  cat "$log" >&2
+  rm -f "$log"
+  return 1
+}
+
+# install_packages <package>...: installs them as root, saying first how many
+# packages that makes with what they need, as apt-get works it out.
+install_packages() {
+  local count
+  count=$(grep -c '^Inst ' <<<"$(apt-get -s install --no-install-recommends "$@")" || true)
+  step "installing $*: with what they need, $count packages"
+  apt_get install -y -qq --no-install-recommends "$@" >/dev/null
+}
