@@ -16,7 +16,8 @@ endif()
 # files are installed for packing, after the build that CPack runs first
 # with Makefiles, which may stamp a newer commit. ZIP entries keep their
 # times as local time, so the time zone is UTC for everyone.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+# An empty SOURCE_DATE_EPOCH, as some CI systems export, is none.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
 endif()
 set(ENV{TZ} UTC)

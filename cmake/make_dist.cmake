@@ -41,6 +41,15 @@ stop_on_error()
 
 source_git_head(status id git_dir common_dir store error)
 stop_on_error()
+# The tarball's archive revision gets the commit's time as Git gives it: a
+# commit it gives none for, or one out of range, would make a tarball that
+# cannot build.
+if(status STREQUAL "ok")
+  source_git_commit_time(status time error "${id}")
+endif()
+stop_on_error()
+tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
+stop_on_error()
 source_git_version_tags(tags "${id}" error)
 stop_on_error()
 if(tags AND NOT "v${VERSION}" IN_LIST tags)

@@ -81,7 +81,7 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
       else()
         set(where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n${state}")
       endif()
-      tovaro_quil_check_revision(error time "${id}" "${git_time}" "${from}")
+      tovaro_quil_check_revision(error time "${id}" "${git_time}" "Git, for commit ${id},")
     else()
       stamp_earlier_revision(id time "${git_error}")
       set(from "an earlier build")

@@ -61,13 +61,14 @@ function(stamp_marker_finish marker pending link_count watchable watched)
   stamp_watched_times(times coarse "${started}" "${watched}")
   if(trusted AND times AND coarse AND NOT coarse_marker)
     # A watched file of whole seconds (on such a file system, or unpacked
-    # from tar) is older than the run's second, so that any write since gave
-    # it another time, which a look now sees. A write after that look gets
-    # the time of its second, which must be later than every file this run
-    # wrote: the look waits for the next second.
+    # from tar) is older than the run's second (two, for an even time), so
+    # that any write since gave it another time, which a look now sees. A
+    # write after that look gets the time of its step, which must be later
+    # than every file this run wrote: the look waits for the next step.
     file_clock(now "${pending}.clock")
-    string(REGEX REPLACE "[.].*$" ".999999" second_end "${now}")
-    file_wait_past(trusted "${second_end}" "${pending}.clock")
+    string(REGEX REPLACE "[.].*$" "" now "${now}")
+    math(EXPR step_end "${now} - ${now} % ${coarse} + ${coarse} - 1")
+    file_wait_past(trusted "${step_end}.999999" "${pending}.clock")
     stamp_watched_times(times coarse "${started}" "${watched}")
   endif()
   if(NOT times AND NOT watched STREQUAL "")
@@ -88,12 +89,13 @@ endfunction()
 # Sets <times_var> to "<time> <path>" for each of the files <watched>, one a
 # line, when every one of them was last written before the time <before>, so
 # that any later write gives it another time; to empty when one was not (or is
-# missing, or has whole-second times from the same second). Sets <coarse_var>
-# to whether one of those times falls on a whole second.
+# missing, or has whole-second times from the same second, or the same two
+# where the time is even). Sets <coarse_var> to the longest step of those
+# times: 0 where none falls on a whole second, else 1 or, for an even one, 2.
 function(stamp_watched_times times_var coarse_var before watched)
   set(times "")
-  set(any_coarse FALSE)
-  set(${coarse_var} FALSE PARENT_SCOPE)
+  set(step 0)
+  set(${coarse_var} 0 PARENT_SCOPE)
   set(rest "${watched}")
   while(rest MATCHES "^([^\n]*)\n(.*)$")
     set(path "${CMAKE_MATCH_1}")
@@ -101,10 +103,13 @@ function(stamp_watched_times times_var coarse_var before watched)
     file_time(changed "${path}")
     file_time_is_coarse(coarse "${changed}")
     if(coarse AND changed MATCHES "^([0-9]+)[.]")
-      # A write later in the same second would keep that time.
-      math(EXPR next_second "${CMAKE_MATCH_1} + 1")
-      set(changed_by "${next_second}")
-      set(any_coarse TRUE)
+      # A write later in the same second would keep that time; in the same
+      # two seconds, where the time is even, as FAT keeps times.
+      math(EXPR file_step "2 - ${CMAKE_MATCH_1} % 2")
+      math(EXPR changed_by "${CMAKE_MATCH_1} + ${file_step}")
+      if(file_step GREATER step)
+        set(step ${file_step})
+      endif()
     else()
       set(changed_by "${changed}")
     endif()
@@ -115,7 +120,7 @@ function(stamp_watched_times times_var coarse_var before watched)
     string(APPEND times "${changed} ${path}\n")
   endwhile()
   set(${times_var} "${times}" PARENT_SCOPE)
-  set(${coarse_var} ${any_coarse} PARENT_SCOPE)
+  set(${coarse_var} ${step} PARENT_SCOPE)
 endfunction()
 
 # stamp_link_watched(<linked_var> <folder> <count> <watched>)

@@ -251,7 +251,7 @@ whole-seconds)
   done
   # The same repository built in a tree whose times keep fractions: a commit
   # right after a build, in the second the build began in, is picked up;
-  # once the refs are older than a second, the build settles to doing
+  # once the refs are older than two seconds, the build settles to doing
   # nothing.
   configure "$coarse_repo" "$work/fine-build"
   for round in 1 2 3; do
@@ -261,7 +261,7 @@ whole-seconds)
     build "$work/fine-build"
     expect_tool "$work/fine-build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
-  sleep 1.1
+  sleep 2.1
   build "$work/fine-build"
   expect_noop "$work/fine-build"
   # A slow build wrote the source in one second and linked the program in the
@@ -364,6 +364,8 @@ commit-forms)
     git -C "$repo" replace -f "$id" "$first"
     if [[ $seconds == stop ]]; then
       expect_stop "Git gives no committer time for commit $id" build "$out"
+      ! cmake --build "$out" --target dist >"$work/build.log" 2>&1 || fail "dist of [$lines] did not stop"
+      expect_in "$work/build.log" "Git gives no committer time for commit $id"
       continue
     fi
     shown=$(git -C "$repo" -c core.useReplaceRefs=false log -1 --format=%ct "$id")
