@@ -64,11 +64,25 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
     set(from "Git")
-    source_git_head(status id git_dir common_dir store git_error)
+    set(held "")
+    if(MARKER AND EXISTS "${RECORD}")
+      # In a build, Git is asked only when the files that told where HEAD
+      # was at the last stamp say something else now: a Git command that
+      # leaves HEAD where it was (`git status`, a branch, a fetch) makes the
+      # build stamp, but costs no Git process.
+      stamp_recorded_head(held id time watched where git_dir record_error)
+    endif()
+    if(held STREQUAL "yes")
+      set(status held)
+    else()
+      source_git_head(status id git_dir common_dir store git_error)
+    endif()
     if(status STREQUAL "ok")
       source_git_commit_time(status git_time git_error "${id}")
     endif()
-    if(status STREQUAL "no-commit" OR status STREQUAL "no-date")
+    if(status STREQUAL "held")
+      # The commit and the files of the last stamp, as they stand.
+    elseif(status STREQUAL "no-commit" OR status STREQUAL "no-date")
       stamp_stop("Cannot stamp the build: ${git_error}.")
     elseif(status STREQUAL "ok")
       source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}")
@@ -126,23 +140,17 @@ function(stamp_earlier_revision id_var time_var git_error)
   if(NOT EXISTS "${RECORD}")
     stamp_stop("${cannot}\n${ways_out}")
   endif()
-  tovaro_quil_read_revision("${RECORD}" "${RECORD}" id time error)
-  if(error)
+  stamp_recorded_head(held id time watched where git_dir error)
+  if(held STREQUAL "none")
     stamp_stop("${cannot}\nNo earlier build can stand in: ${error}\n${ways_out}")
   endif()
   string(SUBSTRING "${id}" 0 8 short_id)
   string(TOLOWER "${short_id}" short_id)
-  # After the revision, the record says where HEAD was (stamp_write_record).
   set(moved "")
-  file(READ "${RECORD}" record)
-  if(record MATCHES "^[^\n]*\n[^\n]*\nstore ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n(.*)$")
-    set(state "${CMAKE_MATCH_4}")
-    source_git_head_files(ignored now "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
-    if(NOT now STREQUAL state)
-      string(CONCAT moved "HEAD may have moved since: the files in ${CMAKE_MATCH_2} that tell "
-                          "where it is have changed")
-    endif()
-  else()
+  if(held STREQUAL "moved")
+    string(CONCAT moved "HEAD may have moved since: the files in ${git_dir} that tell where it is "
+                        "have changed")
+  elseif(held STREQUAL "unknown")
     set(moved "that build could not see where HEAD was")
   endif()
   if(moved)
@@ -153,6 +161,46 @@ function(stamp_earlier_revision id_var time_var git_error)
   message(WARNING "Keeping the commit stamped by an earlier build, ${short_id}: ${git_error}")
   set(${id_var} "${id}" PARENT_SCOPE)
   set(${time_var} "${time}" PARENT_SCOPE)
+endfunction()
+
+# stamp_recorded_head(<held_var> <id_var> <time_var> <watched_var> <where_var>
+#                     <git_dir_var> <error_var>)
+# Reads the commit of the last stamp from RECORD, and whether HEAD is
+# provably still at it: what the Git files that told where HEAD was (kept in
+# the record after the revision, see stamp_write_record) say now, read
+# without Git, against what they said then. Sets <held_var> to "yes" when
+# they say the same, "moved" when they do not, "unknown" when the record
+# keeps no such files, and "none" when the record holds no valid commit
+# (<error_var> then says why). Sets the commit's id and time, and, for
+# "yes", the files to watch and where HEAD is, as stamp_find_revision does;
+# <git_dir_var> is the Git directory that the record names.
+function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var
+         error_var)
+  set(${held_var} none PARENT_SCOPE)
+  tovaro_quil_read_revision("${RECORD}" "${RECORD}" id time error)
+  if(error)
+    set(${error_var} "${error}" PARENT_SCOPE)
+    return()
+  endif()
+  set(${id_var} "${id}" PARENT_SCOPE)
+  set(${time_var} "${time}" PARENT_SCOPE)
+  set(${held_var} unknown PARENT_SCOPE)
+  file(READ "${RECORD}" record)
+  if(NOT record MATCHES
+     "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n)(.*)$")
+    return()
+  endif()
+  set(head "${CMAKE_MATCH_1}")
+  set(state "${CMAKE_MATCH_5}")
+  set(${git_dir_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
+  source_git_head_files(watched now "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
+  if(watched STREQUAL "" OR NOT now STREQUAL state)
+    set(${held_var} moved PARENT_SCOPE)
+    return()
+  endif()
+  set(${held_var} yes PARENT_SCOPE)
+  set(${watched_var} "${watched}" PARENT_SCOPE)
+  set(${where_var} "${head}${state}" PARENT_SCOPE)
 endfunction()
 
 # stamp_texts(<id> <time> <source_var> <resource_var> <short_id_var> <date_var>)

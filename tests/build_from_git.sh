@@ -128,6 +128,38 @@ rebuilds)
     done
   fi
   ;;
+no-git)
+  # Git commands that leave HEAD where it was: the build after each is right
+  # and asks no Git where the ref store shows that nothing moved, and the
+  # build after that does nothing. A commit after them is picked up.
+  git_wrapper "$repo"
+  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
+  build "$out"
+  git -C "$repo" worktree add -q -b aside "$work/aside"
+  build "$out"
+  # <command in the repository>|<ref stores where the build after it asks no Git>
+  quiet=(
+    "git status|files reftable"
+    "git add -A|files reftable"
+    "git fetch -q . main:refs/remotes/origin/main|files"
+    "git branch other|files"
+    "git tag -a -m tagged t1|files"
+    "git -C '$work/aside' commit -q --allow-empty -m aside|files"
+  )
+  for row in "${quiet[@]}"; do
+    IFS='|' read -r command stores <<<"$row"
+    : >"$work/git-calls"
+    (cd "$repo" && eval "$command") >/dev/null || fail "[$command] failed"
+    build "$out"
+    if [[ " $stores " == *" $ref_format "* && -s $work/git-calls ]]; then
+      fail "the build after [$command] asked Git: $(cat "$work/git-calls")"
+    fi
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+    expect_noop "$out"
+  done
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  build_and_expect_head "$repo" "$out"
+  ;;
 locale)
   # The builder's locale and time zone do not show in the date: English names
   # and UTC, under German and Japan's time.
@@ -444,23 +476,23 @@ git-fails)
   expect_in "$work/configure.log" "TOVARO_QUIL_REVISION_ID"
 
   # After a good build, a Git that fails leaves the earlier values in place,
-  # with a warning that carries Git's own message, and is asked again on the
-  # next build.
+  # with a warning that carries Git's own message. The build asks Git only
+  # once the files that told where HEAD was say something else, so it
+  # settles.
   configure "$repo" "$out"
   build "$out"
   configure "$repo" "$out" -D GIT_EXECUTABLE=/nonexistent/git
   expect_in "$work/configure.log" "Keeping the commit stamped by an earlier build"
   expect_configured "$(head_id "$repo")" "$first_date" "an earlier build"
   build "$out"
-  expect_in "$work/build.log" "Keeping the commit stamped by an earlier build"
   expect_tool "$out" "$(head_id "$repo")" "$first_date"
-  build "$out"
-  expect_in "$work/build.log" "Keeping the commit stamped by an earlier build"
+  expect_noop "$out"
 
   # A record of the earlier build that holds no commit (left empty by an older
   # version on a full disk, or damaged) cannot stand in: the build stops.
   for record in "" "$(head_id "$repo")"; do
     printf '%s\n' "$record" >"$out/build_info/build_info.revision"
+    rm -f "$out/build_info/build_info.marker"
     expect_stop "No earlier build can stand in" build "$out"
   done
   ;;

@@ -182,7 +182,8 @@ expect_stop() {
 }
 
 # git_wrapper <repo>: writes $work/git, a Git to configure a build with. It is
-# the real one, but fails while $work/git-fails exists, and commits once in
+# the real one, which notes each call in $work/git-calls, but fails while
+# $work/git-fails exists, and commits once in
 # <repo>, right after it has told which commit HEAD is, while
 # $work/commit-now exists: a commit that lands while a build is stamping.
 # While $work/hold-git exists, the first Git to tell which commit HEAD is
@@ -195,6 +196,7 @@ expect_stop() {
 git_wrapper() {
   cat >"$work/git" <<EOF
 #!/usr/bin/env bash
+printf '%s\\n' "\$*" >>"$work/git-calls"
 if [[ -e "$work/git-fails" ]]; then
   echo "fatal: this Git is made to fail" >&2
   exit 128
