@@ -129,6 +129,11 @@ function(stamp_earlier_revision id_var time_var git_error)
     string(CONCAT ways_out
                   "Build as the owner of the tree; or, if you trust the tree, run `git config "
                   "--global --add safe.directory '${quoted_dir}'` and build again; or build ")
+  elseif(git_error MATCHES "unknown repository extension")
+    string(CONCAT ways_out
+                  "The Git in use, ${GIT_EXECUTABLE}, is too old for this repository: configure "
+                  "with -D GIT_EXECUTABLE=<a newer Git> (the reftable ref store needs Git 2.45 or "
+                  "later); or build ")
   else()
     set(ways_out "Build from a Git checkout with Git installed, or ")
   endif()

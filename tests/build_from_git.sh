@@ -716,6 +716,7 @@ too-old)
   git -C "$work/future" config core.repositoryformatversion 1
   git -C "$work/future" config extensions.refstorage reftable
   expect_stop "refstorage" configure "$work/future" "$work/future-build"
+  expect_in "$work/configure.log" "is too old for this repository"
   ;;
 foreign-owner)
   # Git refuses a tree that another user owns, as with `sudo make install`
