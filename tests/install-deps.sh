@@ -8,6 +8,7 @@
 # with nothing missing it changes nothing and needs no root, for any user.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/install_lib.sh
 source "$here/../tools/install_lib.sh"
 
 packages=(cmake g++ clang git ninja-build make util-linux mount e2fsprogs xz-utils locales clang-format

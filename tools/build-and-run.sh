@@ -4,6 +4,7 @@
 # nothing missing it needs no root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/install_lib.sh
 source tools/install_lib.sh
 
 step "checking for cmake, g++, git and ninja"

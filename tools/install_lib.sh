@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers of the install steps of tools/build-and-run.sh and
 # tests/install-deps.sh: they say each step, and become root for apt only
 # when something is missing. Sourced, not run.
@@ -39,9 +40,9 @@ root_or_stop() {
 # apt's locks, it waits for them, up to 10 minutes; any other failure ends
 # the script.
 apt_get() {
-  local try log
+  local log
   log=$(mktemp)
-  for try in {1..120}; do
+  for _ in {1..120}; do
     if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=5 "$@" \
       2>"$log"; then
       cat "$log" >&2
