@@ -208,6 +208,7 @@ edits)
   # the stamp comes to read it: a stamp run under strace names them, and
   # after an edit of each the next build stamps again.
   need strace:strace
+  works strace strace -f -qq -o /dev/null true
   rm "$out/build_info/build_info.marker"
   strace -f -qq -v -s 4096 -e trace=execve,openat -e status=successful -o "$work/opened.log" \
     cmake --build "$out" >"$work/build.log" 2>&1 || fail "the traced build failed: $(cat "$work/build.log")"
