@@ -18,6 +18,7 @@ endif()
 # times as local time, so the time zone is UTC for everyone.
 # An empty SOURCE_DATE_EPOCH, as some CI systems export, is none.
 if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  include("${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
   list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
 endif()
 set(ENV{TZ} UTC)
