@@ -39,7 +39,7 @@ else()
 endif()
 stop_on_error()
 
-source_git_head(status id git_dir common_dir store error)
+source_git_head(status id top git_dir common_dir store error)
 stop_on_error()
 # The tarball's archive revision gets the commit's time as Git gives it: a
 # commit it gives none for, or one out of range, would make a tarball that

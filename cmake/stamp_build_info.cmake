@@ -64,14 +64,28 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
     set(from "Git")
-    source_git_head(status id git_dir common_dir store git_error)
+    source_git_head(status id top git_dir common_dir store git_error)
     if(status STREQUAL "ok")
       source_git_commit_time(status git_time git_error "${id}")
     endif()
     if(status STREQUAL "no-commit" OR status STREQUAL "no-date")
       stamp_stop("Cannot stamp the build: ${git_error}.")
+    elseif(status STREQUAL "untracked")
+      # Git answered that the repository around the tree does not hold it:
+      # its commit is not the tree's, and no earlier stamp stands in.
+      string(CONCAT text
+                    "Cannot stamp the build: ${git_error}.\nBuild from a release tarball made by "
+                    "`git archive` (it fills in build_info/archive-revision), or give the commit "
+                    "the tree was copied from with -D TOVARO_QUIL_REVISION_ID=<its id> and -D "
+                    "TOVARO_QUIL_REVISION_TIME=<its committer time, git log -1 --format=%ct>, or "
+                    "commit the tree to that repository.")
+      stamp_stop("${text}")
     elseif(status STREQUAL "ok")
-      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}")
+      file(REAL_PATH "${SOURCE_DIR}" real_source)
+      if(NOT top STREQUAL real_source)
+        set(from "Git, the repository at ${top}")
+      endif()
+      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}" "${top}")
       if(watched STREQUAL "")
         set(watchable FALSE)
         if(NOT MARKER)
@@ -79,7 +93,8 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
                           "not know: every build asks Git for the commit again.")
         endif()
       else()
-        set(where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n${state}")
+        string(CONCAT where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
+                            "work-tree ${top}\n${state}")
       endif()
       tovaro_quil_check_revision(error time "${id}" "${git_time}" "Git, for commit ${id},")
     else()
@@ -132,12 +147,20 @@ function(stamp_earlier_revision id_var time_var git_error)
   endif()
   string(SUBSTRING "${id}" 0 8 short_id)
   string(TOLOWER "${short_id}" short_id)
-  # After the revision, the record says where HEAD was (stamp_write_record).
+  # After the revision, the record says where HEAD was (stamp_write_record),
+  # and the top of the work tree whose HEAD it was; a record of an earlier
+  # version names none, as the tree was its own.
   set(moved "")
   file(READ "${RECORD}" record)
-  if(record MATCHES "^[^\n]*\n[^\n]*\nstore ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n(.*)$")
-    set(state "${CMAKE_MATCH_4}")
-    source_git_head_files(ignored now "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
+  set(where_regex "^[^\n]*\n[^\n]*\nstore ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
+  if(record MATCHES "${where_regex}(work-tree ([^\n]*)\n)?(.*)$")
+    set(state "${CMAKE_MATCH_6}")
+    set(top "${CMAKE_MATCH_5}")
+    if(top STREQUAL "")
+      file(REAL_PATH "${SOURCE_DIR}" top)
+    endif()
+    source_git_head_files(ignored now "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}"
+                          "${top}")
     if(NOT now STREQUAL state)
       string(CONCAT moved "HEAD may have moved since: the files in ${CMAKE_MATCH_2} that tell "
                           "where it is have changed")
