@@ -39,7 +39,17 @@ else()
 endif()
 stop_on_error()
 
-source_git_head(status id git_dir common_dir store error)
+source_git_head(status id top git_dir common_dir store error)
+stop_on_error()
+# A tree that is part of a bigger repository (a copy committed there, a `git
+# subtree`) has that repository's commits, and `git archive` would pack the
+# whole of it: the tarball is made from the project's own checkout.
+file(REAL_PATH "${SOURCE_DIR}" real_source)
+if(NOT top STREQUAL real_source)
+  string(CONCAT error "${SOURCE_DIR} is part of the Git repository at ${top}, whose commits hold "
+                      "that whole repository, not this project's history: make the release "
+                      "tarball in a checkout of the project's own repository")
+endif()
 stop_on_error()
 # The tarball's archive revision gets the commit's time as Git gives it: a
 # commit it gives none for, or one out of range, would make a tarball that

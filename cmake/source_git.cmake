@@ -1,23 +1,28 @@
-# Runs Git on the project's own tree, SOURCE_DIR, and on no other repository.
-# Included by the scripts that the build runs with `cmake -P`.
+# Runs Git on the project's own tree, SOURCE_DIR: its own repository, or, for a
+# tree with no .git of its own, the repository around it that holds its files
+# (a copy committed there, a `git subtree`). Included by the scripts that the
+# build runs with `cmake -P`.
 include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/revision.cmake")
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The
-# search for a repository stops at SOURCE_DIR itself, and replace refs are
+# search for a repository stops at SOURCE_DIR itself when it has a .git of its
+# own; without one it goes up to the repository around it, which
+# source_git_head then asks whether it holds the tree. Replace refs are
 # ignored (source_git also says so on Git's command line, which older Gits
 # need when the configuration turns them on): the commit is read as it is
-# stored. Git's trace output, which a user's environment or configuration
-# may send to standard output, is off, and Git speaks English, so that what
-# it says is read as it means.
+# stored. A path given to Git is a path, never a pattern. Git's trace output,
+# which a user's environment or configuration may send to standard output, is
+# off, and Git speaks English, so that what it says is read as it means.
 function(_source_git_isolate)
   foreach(
     var IN
     ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
           GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
           GIT_INDEX_FILE GIT_REPLACE_REF_BASE GIT_PREFIX GIT_INTERNAL_SUPER_PREFIX
-          GIT_SHALLOW_FILE GIT_COMMON_DIR LANGUAGE)
+          GIT_SHALLOW_FILE GIT_COMMON_DIR LANGUAGE GIT_GLOB_PATHSPECS GIT_NOGLOB_PATHSPECS
+          GIT_ICASE_PATHSPECS GIT_CEILING_DIRECTORIES)
     unset(ENV{${var}})
   endforeach()
   foreach(
@@ -30,9 +35,24 @@ function(_source_git_isolate)
   set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
   set(ENV{GIT_PAGER} cat)
   set(ENV{LC_ALL} C)
-  file(REAL_PATH "${SOURCE_DIR}" top)
-  cmake_path(GET top PARENT_PATH parent)
-  set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
+  set(ENV{GIT_LITERAL_PATHSPECS} 1)
+  _source_git_has_own(own)
+  if(own)
+    file(REAL_PATH "${SOURCE_DIR}" top)
+    cmake_path(GET top PARENT_PATH parent)
+    set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
+  endif()
+endfunction()
+
+# _source_git_has_own(<own_var>): whether SOURCE_DIR has a .git of its own, a
+# folder, a file or a link (one that leads nowhere too): then Git is asked
+# about that repository alone.
+function(_source_git_has_own own_var)
+  if(EXISTS "${SOURCE_DIR}/.git" OR IS_SYMLINK "${SOURCE_DIR}/.git")
+    set(${own_var} TRUE PARENT_SCOPE)
+  else()
+    set(${own_var} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # source_git(<out_var> <error_var> <git arguments>...)
@@ -65,46 +85,69 @@ function(source_git out_var error_var)
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# source_git_head(<status_var> <id_var> <git_dir_var> <common_dir_var> <store_var>
-#                 <error_var>)
+# source_git_head(<status_var> <id_var> <top_var> <git_dir_var> <common_dir_var>
+#                 <store_var> <error_var>)
 # Sets <status_var> to "ok" and <id_var> to the full object name of HEAD's
-# commit, the next two to the repository's own and common Git directories
-# (different in a linked worktree), and <store_var> to its ref store as Git
-# decides it, "files" or "reftable" (or another that a later Git knows). Git
-# is used only when SOURCE_DIR is the top of its own work tree: a tree
-# unpacked inside some other repository must never be taken for that
-# repository's commit. The status is "no-commit" when Git answered that HEAD
-# names no commit, so that no earlier stamp can stand in, and "failed" when
-# Git could not answer; <error_var> then says why. Git's answer is read line
-# by line, never as a CMake list: a path or a branch name may hold a
-# semicolon.
-function(source_git_head status_var id_var git_dir_var common_dir_var store_var error_var)
+# commit, <top_var> to the top of the work tree whose HEAD that is, the next
+# two to the repository's own and common Git directories (different in a
+# linked worktree), and <store_var> to its ref store as Git decides it,
+# "files" or "reftable" (or another that a later Git knows). A tree with a
+# .git of its own must be the top of its work tree: <top_var> is then
+# SOURCE_DIR as the system resolves it. A tree without one is taken for a
+# part of the repository around it, whose top <top_var> is, only when that
+# repository's HEAD holds the tree's files: a tree unpacked inside some other
+# repository must never be taken for that repository's commit, and the
+# status is then "untracked". The status is "no-commit" when Git answered
+# that HEAD names no commit, so that no earlier stamp can stand in, and
+# "failed" when Git could not answer; <error_var> then says why. Git's answer
+# is read line by line, never as a CMake list: a path or a branch name may
+# hold a semicolon.
+function(source_git_head status_var id_var top_var git_dir_var common_dir_var store_var
+         error_var)
   set(${status_var} failed PARENT_SCOPE)
   # --verify comes last: with no commit, the directories are still printed.
   # A Git older than 2.45, which knows only the files store, prints
   # --show-ref-format back as it is.
-  source_git(out error rev-parse --show-toplevel --absolute-git-dir --git-common-dir
-             --show-ref-format --verify -q "HEAD^{commit}")
-  if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
+  source_git(out error rev-parse --show-toplevel --show-prefix --absolute-git-dir
+             --git-common-dir --show-ref-format --verify -q "HEAD^{commit}")
+  if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
     if(NOT error)
       tovaro_quil_quoted(out "${out}")
-      set(error "`git rev-parse` gave ${out}, which is not three paths, a ref store and a commit")
+      string(CONCAT error "`git rev-parse` gave ${out}, which is not a path, a prefix, two more "
+                          "paths, a ref store and a commit")
     endif()
     set(${error_var} "${error}" PARENT_SCOPE)
     return()
   endif()
   set(git_top "${CMAKE_MATCH_1}")
-  set(git_dir "${CMAKE_MATCH_2}")
-  set(common_dir "${CMAKE_MATCH_3}")
-  set(store "${CMAKE_MATCH_4}")
-  set(id "${CMAKE_MATCH_6}")
+  set(prefix "${CMAKE_MATCH_2}")
+  set(git_dir "${CMAKE_MATCH_3}")
+  set(common_dir "${CMAKE_MATCH_4}")
+  set(store "${CMAKE_MATCH_5}")
+  set(id "${CMAKE_MATCH_7}")
   if(store STREQUAL "--show-ref-format")
     set(store files)
   endif()
   file(REAL_PATH "${SOURCE_DIR}" top)
-  if(NOT git_top STREQUAL top)
+  _source_git_has_own(own)
+  if(own AND NOT git_top STREQUAL top)
     set(${error_var} "${SOURCE_DIR} is not the top of its own Git work tree" PARENT_SCOPE)
     return()
+  elseif(NOT own)
+    # Git's own answer for where the tree lies in that work tree must lead
+    # back to the tree.
+    if(NOT "${git_top}/${prefix}" STREQUAL "${top}/")
+      string(CONCAT error "Git takes ${SOURCE_DIR} for ${git_top}/${prefix}, inside the work "
+                          "tree of the Git repository at ${git_top}")
+      set(${error_var} "${error}" PARENT_SCOPE)
+      return()
+    endif()
+    _source_git_holds(status error "${git_top}" "${prefix}" "${id}")
+    if(NOT status STREQUAL "ok")
+      set(${status_var} ${status} PARENT_SCOPE)
+      set(${error_var} "${error}" PARENT_SCOPE)
+      return()
+    endif()
   endif()
   if(error)
     # Git answered, and HEAD names no commit: on a branch with no commit yet
@@ -120,12 +163,42 @@ function(source_git_head status_var id_var git_dir_var common_dir_var store_var 
     set(${status_var} no-commit PARENT_SCOPE)
     return()
   endif()
+  # Relative, the common directory is so from where Git ran: the tree.
   cmake_path(ABSOLUTE_PATH common_dir BASE_DIRECTORY "${top}" NORMALIZE)
   set(${status_var} ok PARENT_SCOPE)
   set(${id_var} "${id}" PARENT_SCOPE)
+  set(${top_var} "${git_top}" PARENT_SCOPE)
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
   set(${common_dir_var} "${common_dir}" PARENT_SCOPE)
   set(${store_var} "${store}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_holds(<status_var> <error_var> <git_top> <prefix> <id>)
+# Whether commit <id> of the repository at <git_top>, HEAD's, holds the tree
+# at <prefix> (as `git rev-parse --show-prefix` gives it, with its slash):
+# the tree's CMakeLists.txt as a file, which `git ls-tree` lists, not merely
+# in the index. Sets <status_var> to "ok" when it does, to "untracked", with
+# <error_var> saying so, when it does not or HEAD names no commit, and to
+# "failed" when Git could not answer.
+function(_source_git_holds status_var error_var git_top prefix id)
+  set(${status_var} untracked PARENT_SCOPE)
+  set(not_part "${SOURCE_DIR} lies inside the Git repository at ${git_top} but is not part of it")
+  if(id STREQUAL "")
+    set(${error_var} "${not_part}: HEAD there names no commit" PARENT_SCOPE)
+    return()
+  endif()
+  source_git(entry error ls-tree --full-tree "${id}" -- "${prefix}CMakeLists.txt")
+  if(error)
+    set(${status_var} failed PARENT_SCOPE)
+    set(${error_var} "${error}" PARENT_SCOPE)
+  elseif(entry MATCHES "^1[0-9]+ blob ")
+    set(${status_var} ok PARENT_SCOPE)
+  else()
+    string(SUBSTRING "${id}" 0 8 short_id)
+    string(CONCAT error "${not_part}: HEAD's commit there, ${short_id}, holds no "
+                        "${prefix}CMakeLists.txt")
+    set(${error_var} "${error}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # source_git_commit_time(<status_var> <time_var> <error_var> <id>)
@@ -152,17 +225,19 @@ function(source_git_commit_time status_var time_var error_var id)
   endif()
 endfunction()
 
-# source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir>)
+# source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir> <top>)
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
-# is, and what leads from the tree to its Git directory: a .git file, and the
-# folder of each symbolic link on the way.
+# is, and what leads from the tree to its Git directory through <top>, the
+# top of the work tree that source_git_head found: a .git file, the folder of
+# each symbolic link on the way, and for a tree inside the work tree, each
+# folder from the tree up to the top.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <state_var> to a text that changes whenever HEAD may
 # have moved: what each of them says. Both are empty when the store, or the
 # layout of its refs, is not one this script knows; then every build must ask
 # Git again.
-function(source_git_head_files files_var state_var store git_dir common_dir)
+function(source_git_head_files files_var state_var store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
   set(${state_var} "" PARENT_SCOPE)
   if("${git_dir}${common_dir}" MATCHES "\n")
@@ -189,12 +264,31 @@ function(source_git_head_files files_var state_var store git_dir common_dir)
   # directory, and rewritten may name another; a symbolic link on the way (a
   # `current` link to the tree, a .git that is a link, a link in the path
   # that a .git file names) that is pointed elsewhere changes the folder
-  # that holds it, whatever the age of the files that it then leads to.
+  # that holds it, whatever the age of the files that it then leads to. In a
+  # tree inside the work tree, that .git is the top's, and a .git made in a
+  # folder between them would be found first: each of those folders changes
+  # when one is.
   set(way "")
   set(paths "${SOURCE_DIR}/.git\n")
-  if(EXISTS "${SOURCE_DIR}/.git" AND NOT IS_DIRECTORY "${SOURCE_DIR}/.git")
-    set(way "${SOURCE_DIR}/.git\n")
-    _source_git_named_dir(named "${SOURCE_DIR}" "${SOURCE_DIR}/.git" "gitdir: ")
+  set(dot_git "${SOURCE_DIR}/.git")
+  file(REAL_PATH "${SOURCE_DIR}" folder)
+  if(NOT top STREQUAL folder)
+    set(dot_git "${top}/.git")
+    string(APPEND paths "${dot_git}\n")
+    string(LENGTH "${top}/" length)
+    string(SUBSTRING "${folder}/" 0 ${length} start)
+    if(NOT start STREQUAL "${top}/")
+      return()
+    endif()
+    while(NOT folder STREQUAL top)
+      string(APPEND way "${folder}\n")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endif()
+  if(EXISTS "${dot_git}" AND NOT IS_DIRECTORY "${dot_git}")
+    string(APPEND way "${dot_git}\n")
+    cmake_path(GET dot_git PARENT_PATH base)
+    _source_git_named_dir(named "${base}" "${dot_git}" "gitdir: ")
     string(APPEND paths "${named}\n")
   endif()
   _source_git_named_dir(common "${git_dir}" "${git_dir}/commondir" "")

@@ -70,22 +70,39 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
       # was at the last stamp say something else now: a Git command that
       # leaves HEAD where it was (`git status`, a branch, a fetch) makes the
       # build stamp, but costs no Git process.
-      stamp_recorded_head(held id time watched where git_dir record_error)
+      stamp_recorded_head(held id time watched where git_dir top record_error)
     endif()
     if(held STREQUAL "yes")
       set(status held)
     else()
-      source_git_head(status id git_dir common_dir store git_error)
+      source_git_head(status id top git_dir common_dir store git_error)
     endif()
     if(status STREQUAL "ok")
       source_git_commit_time(status git_time git_error "${id}")
+    endif()
+    if(status STREQUAL "held" OR status STREQUAL "ok")
+      # A tree that a bigger repository holds names that repository.
+      file(REAL_PATH "${SOURCE_DIR}" real_source)
+      if(NOT top STREQUAL real_source)
+        set(from "Git, the repository at ${top}")
+      endif()
     endif()
     if(status STREQUAL "held")
       # The commit and the files of the last stamp, as they stand.
     elseif(status STREQUAL "no-commit" OR status STREQUAL "no-date")
       stamp_stop("Cannot stamp the build: ${git_error}.")
+    elseif(status STREQUAL "untracked")
+      # Git answered that the repository around the tree does not hold it:
+      # its commit is not the tree's, and no earlier stamp stands in.
+      string(CONCAT text
+                    "Cannot stamp the build: ${git_error}.\nBuild from a release tarball made by "
+                    "`git archive` (it fills in build_info/archive-revision), or give the commit "
+                    "the tree was copied from with -D TOVARO_QUIL_REVISION_ID=<its id> and -D "
+                    "TOVARO_QUIL_REVISION_TIME=<its committer time, git log -1 --format=%ct>, or "
+                    "commit the tree to that repository.")
+      stamp_stop("${text}")
     elseif(status STREQUAL "ok")
-      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}")
+      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}" "${top}")
       if(watched STREQUAL "")
         set(watchable FALSE)
         if(NOT MARKER)
@@ -93,7 +110,8 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
                           "not know: every build asks Git for the commit again.")
         endif()
       else()
-        set(where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n${state}")
+        string(CONCAT where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
+                            "work-tree ${top}\n${state}")
       endif()
       tovaro_quil_check_revision(error time "${id}" "${git_time}" "Git, for commit ${id},")
     else()
@@ -145,7 +163,7 @@ function(stamp_earlier_revision id_var time_var git_error)
   if(NOT EXISTS "${RECORD}")
     stamp_stop("${cannot}\n${ways_out}")
   endif()
-  stamp_recorded_head(held id time watched where git_dir error)
+  stamp_recorded_head(held id time watched where git_dir top error)
   if(held STREQUAL "none")
     stamp_stop("${cannot}\nNo earlier build can stand in: ${error}\n${ways_out}")
   endif()
@@ -179,7 +197,7 @@ endfunction()
 # (<error_var> then says why). Sets the commit's id and time, and, for
 # "yes", the files to watch and where HEAD is, as stamp_find_revision does;
 # <git_dir_var> is the Git directory that the record names.
-function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var
+function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var top_var
          error_var)
   set(${held_var} none PARENT_SCOPE)
   tovaro_quil_read_revision("${RECORD}" "${RECORD}" id time error)
@@ -191,14 +209,23 @@ function(stamp_recorded_head held_var id_var time_var watched_var where_var git_
   set(${time_var} "${time}" PARENT_SCOPE)
   set(${held_var} unknown PARENT_SCOPE)
   file(READ "${RECORD}" record)
-  if(NOT record MATCHES
-     "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n)(.*)$")
+  set(where_regex "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
+  if(NOT record MATCHES "${where_regex}(work-tree ([^\n]*)\n)?)(.*)$")
     return()
   endif()
   set(head "${CMAKE_MATCH_1}")
-  set(state "${CMAKE_MATCH_5}")
-  set(${git_dir_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
-  source_git_head_files(watched now "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
+  set(store "${CMAKE_MATCH_2}")
+  set(git_dir "${CMAKE_MATCH_3}")
+  set(common_dir "${CMAKE_MATCH_4}")
+  set(top "${CMAKE_MATCH_6}")
+  set(state "${CMAKE_MATCH_7}")
+  # A record of an earlier version names no work tree: the tree was its own.
+  if(top STREQUAL "")
+    file(REAL_PATH "${SOURCE_DIR}" top)
+  endif()
+  set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
+  set(${top_var} "${top}" PARENT_SCOPE)
+  source_git_head_files(watched now "${store}" "${git_dir}" "${common_dir}" "${top}")
   if(watched STREQUAL "" OR NOT now STREQUAL state)
     set(${held_var} moved PARENT_SCOPE)
     return()

@@ -343,12 +343,13 @@ own-repository)
   expect_tool "$work/shallow-build" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
 
   # No commit to name, each set up in turn: a tree without Git data inside
-  # another repository is not that repository's commit; a fresh repository
+  # another repository that does not hold it is not that repository's
+  # commit (embedding_test.sh tries more such trees); a fresh repository
   # has no commit yet, nor has an orphan branch in the tree stamped before;
   # a HEAD that names a commit which is not there is no new repository.
   # <setup>|<step that stops, with its arguments>|<what it says>
   stops=(
-    "copy_project '$other/unpacked'|configure '$other/unpacked' '$work/nested'|Cannot tell which commit"
+    "copy_project '$other/unpacked'|configure '$other/unpacked' '$work/nested'|lies inside the Git repository at $other but is not part of it"
     "git init -q '$work/empty' && copy_project '$work/empty'|configure '$work/empty' '$work/empty-build'|HEAD has no commit yet"
     "git -C '$repo' checkout -q --orphan nothing-yet|build '$out'|HEAD has no commit yet"
     "printf '%040d\\n' 1 >'$repo/.git/HEAD'|build '$out'|names no commit that Git can read"
@@ -699,8 +700,8 @@ work-tree-elsewhere)
   # its .git file names the submodule's Git directory, which names the
   # checkout as its work tree (core.worktree). The copy is not the top of that
   # work tree, whose commit would follow the checkout's and not the copy's,
-  # and the configure step stops. (The search for a repository stops at the
-  # tree, so a tree unpacked inside another repository never gets that far.)
+  # and the configure step stops. (Git looks no further than the copy, which
+  # has a .git of its own, for the repository around it.)
   super=$work/super
   git init -q "$super"
   git -C "$super" -c protocol.file.allow=always submodule add -q "$repo" sub

@@ -193,5 +193,22 @@ package-source)
     "package_source makes no release tarball; the dist target does: cmake --build \"$repo/build\" --target dist"
   expect_eq "what package_source wrote" "" "$(find "$repo/build" -name "$name-Source*" -o -name _CPack_Packages)"
   ;;
+vendored)
+  # A copy of the project committed into a bigger repository, built on its
+  # own: that repository's commit holds all of it, not the project's history,
+  # so dist refuses, says why and writes no tarball.
+  mono=$work/mono
+  git init -q "$mono"
+  copy_project "$mono/third_party/tq"
+  commit "$mono" "2020-06-06T06:06:06+00:00"
+  for i in "${!gits[@]}"; do
+    build=$work/vendored-$i
+    configure "$mono/third_party/tq" "$build" -D "GIT_EXECUTABLE=${gits[i]}"
+    ! PATH="$work/git-bin-$i:$PATH" cmake --build "$build" --target dist >"$work/dist.log" 2>&1 ||
+      fail "dist of a vendored copy with ${gits[i]} passed: $(cat "$work/dist.log")"
+    expect_in "$work/dist.log" "is part of the Git repository at $(cd "$mono" && pwd -P), whose commits hold that whole repository"
+    expect_eq "what dist wrote with ${gits[i]}" "" "$(find "$build" -name "$name.tar*")"
+  done
+  ;;
 *) fail "no test case $1" ;;
 esac
