@@ -143,7 +143,14 @@ endfunction()
 function(stamp_earlier_revision id_var time_var git_error)
   set(cannot "Cannot tell which commit ${SOURCE_DIR} is built from: ${git_error}")
   if(git_error MATCHES "dubious ownership")
-    string(REPLACE "'" "'\\''" quoted_dir "${SOURCE_DIR}")
+    # The folder to trust is the one Git names: the top of the repository
+    # that holds the tree, which for a copy inside a bigger one is not it.
+    set(trusted_dir "${SOURCE_DIR}")
+    if(git_error MATCHES "safe\\.directory ([^\n]+)")
+      string(STRIP "${CMAKE_MATCH_1}" trusted_dir)
+      string(REGEX REPLACE "^'(.*)'$" "\\1" trusted_dir "${trusted_dir}")
+    endif()
+    string(REPLACE "'" "'\\''" quoted_dir "${trusted_dir}")
     string(CONCAT ways_out
                   "Build as the owner of the tree; or, if you trust the tree, run `git config "
                   "--global --add safe.directory '${quoted_dir}'` and build again; or build ")
