@@ -194,7 +194,7 @@ function(stamp_earlier_revision id_var time_var git_error)
 endfunction()
 
 # stamp_recorded_head(<held_var> <id_var> <time_var> <watched_var> <where_var>
-#                     <git_dir_var> <error_var>)
+#                     <git_dir_var> <top_var> <error_var>)
 # Reads the commit of the last stamp from RECORD, and whether HEAD is
 # provably still at it: what the Git files that told where HEAD was (kept in
 # the record after the revision, see stamp_write_record) say now, read
@@ -203,7 +203,8 @@ endfunction()
 # keeps no such files, and "none" when the record holds no valid commit
 # (<error_var> then says why). Sets the commit's id and time, and, for
 # "yes", the files to watch and where HEAD is, as stamp_find_revision does;
-# <git_dir_var> is the Git directory that the record names.
+# <git_dir_var> and <top_var> are the Git directory and the top of the work
+# tree that the record names.
 function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var top_var
          error_var)
   set(${held_var} none PARENT_SCOPE)
