@@ -424,6 +424,14 @@ git-environment)
     "|trace2.normalTarget=/dev/stdout trace2.perfTarget=/dev/stdout"
     "|extensions.refStorage=reftable"
   )
+  # as_builder <command>...: the command in the builder's environment, the
+  # row's $variables and the global configuration in $home.
+  as_builder() (
+    export HOME=$home
+    # shellcheck disable=SC2086 # a word a variable
+    [[ -z $variables ]] || export $variables
+    "$@"
+  )
   for row in "${settings[@]}"; do
     IFS='|' read -r variables config <<<"$row"
     home=$(mktemp -d -p "$work")
@@ -431,13 +439,6 @@ git-environment)
     for setting in $config; do
       git config --file "$home/.gitconfig" "${setting%%=*}" "${setting#*=}"
     done
-    # as_builder <command>...: the command in the builder's environment.
-    as_builder() (
-      export HOME=$home
-      # shellcheck disable=SC2086 # a word a variable
-      [[ -z $variables ]] || export $variables
-      "$@"
-    )
     build_dir=$work/build-$RANDOM
     as_builder configure "$repo" "$build_dir" || fail "configure with [$row]"
     for round in 1 2; do
