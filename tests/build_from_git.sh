@@ -648,15 +648,21 @@ repointed)
   ;;
 watch-limits)
   # More files to watch than the build has links for: the tree reached
-  # through 25 symbolic links in a chain, each in a folder of its own, puts
+  # through a path of 25 symbolic links, each in a folder of its own, puts
   # 25 folders on the way to its Git directory, before HEAD and its branch.
-  # Then every build stamps, and no commit is missed.
-  target=$repo
-  for n in {1..25}; do
-    mkdir "$work/link-$n"
-    ln -s "$target" "$work/link-$n/tree"
-    target=$work/link-$n/tree
+  # Then every build stamps, and no commit is missed. Each link leads to a
+  # plain folder, so that the system resolves none inside another: through
+  # a chain of links that lead through links, as deep as it is long, a
+  # loaded run once failed to open a file of the tree.
+  mkdir "$work/way-0"
+  target=$work/way-0
+  for n in {1..24}; do
+    mkdir "$work/way-$n"
+    ln -s "$work/way-$n" "$work/way-$((n - 1))/link"
+    target+=/link
   done
+  ln -s "$repo" "$work/way-24/tree"
+  target+=/tree
   configure "$target" "$out"
   for n in 1 2; do
     build "$out"
