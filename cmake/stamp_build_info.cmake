@@ -7,7 +7,7 @@
 #   cmake -D PACKAGE=<name> -D VERSION=<x.y.z> -D SOURCE_DIR=<tree>
 #         -D GIT_EXECUTABLE=<git>
 #         [-D TOVARO_QUIL_REVISION_ID=<id> -D TOVARO_QUIL_REVISION_TIME=<seconds>]
-#         -D TEMPLATE=<build_info.cpp.in> -D OUTPUT=<build_info.cpp>
+#         -D TEMPLATE=<stamped_values.cpp.in> -D OUTPUT=<stamped_values.cpp>
 #         -D RECORD=<build_info.revision: what the last good stamp found>
 #         [-D RESOURCE_TEMPLATE=<in> -D RESOURCE_OUTPUT=<out>]
 #         [-D MARKER=<marker> -D LINK_COUNT=<links> -D OBJECTS=<made from OUTPUT>]

@@ -5,14 +5,14 @@
 # Both tools rerun the stamp when one of its inputs is newer than what they
 # know of the marker, but they know different times:
 #   - Make: the marker's own time.
-#   - Ninja 1.11, when the run left build_info.cpp as it was: the newest of
+#   - Ninja 1.11, when the run left stamped_values.cpp as it was: the newest of
 #     the inputs when the run ended.
 #   - Ninja 1.12 and later, likewise: the time the run started.
 #   - Otherwise, Ninja: the newest of the run's outputs.
 # So the marker is made when the run begins, before Git is asked, and takes
 # its place only when the run ends, keeping that earlier time: to Make, and to
 # Ninja 1.12 when nothing changed, a ref written after the refs were read is
-# newer. Ninja may know a later time (the new build_info.cpp's; for 1.11 the
+# newer. Ninja may know a later time (the new stamped_values.cpp's; for 1.11 the
 # inputs' as they are at the end), so the run looks at the watched files once
 # more at its end, and one that changed after the run began leaves no marker.
 # (A ref written in the instant between that look and Ninja 1.11's own is the

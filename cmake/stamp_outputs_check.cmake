@@ -3,7 +3,7 @@
 # marker, so that this build stamps again and writes it anew. Ninja needs no
 # such step: it runs the stamp itself when one of its outputs is missing.
 #
-#   cmake -D MARKER=<marker> -D OUTPUT=<build_info.cpp> [-D RESOURCE_OUTPUT=<rc>]
+#   cmake -D MARKER=<marker> -D OUTPUT=<stamped_values.cpp> [-D RESOURCE_OUTPUT=<rc>]
 #         -D RECORD=<revision record> -P stamp_outputs_check.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${OUTPUT}" OR NOT EXISTS "${RECORD}"

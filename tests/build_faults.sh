@@ -73,18 +73,18 @@ tool_output() {
 # so comes at that very moment however busy the machine is. The points, in
 # the order that a stamp of a new text reaches them:
 #   clock-wait        the stamp removed a probe of the clock beside the
-#                     temporary of build_info.cpp: it waits for the clock
+#                     temporary of stamped_values.cpp: it waits for the clock
 #                     before it writes the new text (with whole-second times,
 #                     into the next second), and neither file holds it yet
 #   source-temporary  the stamp wrote the new text (holding <date>) into that
-#                     temporary, which is not yet renamed onto build_info.cpp
-#   source-written    build_info.cpp holds the new text (the stamp wrote into
+#                     temporary, which is not yet renamed onto stamped_values.cpp
+#   source-written    stamped_values.cpp holds the new text (the stamp wrote into
 #                     it or renamed a file onto it)
 #   marker            the stamp touched, renamed onto or removed the step's
 #                     output, build_info.marker
-#   compile           the compiler opened build_info.cpp
+#   compile           the compiler opened stamped_values.cpp
 #   step-<n>          the stamp made its n-th rename, unlink or touch
-# The calls that stop are those that open build_info.cpp, every write (for
+# The calls that stop are those that open stamped_values.cpp, every write (for
 # source-temporary), or else every rename, unlink and touch: rare in a build
 # but for the stamp. (strace sends no signal where it filters calls with
 # seccomp, so it stops at every call.) Returns 1 when the build ended without
@@ -95,7 +95,7 @@ killed_build() {
   local -a calls=(-e trace=write,rename,renameat,renameat2,unlink,unlinkat,utimensat
     -e inject=$stops:signal=SIGSTOP)
   if [[ $point == compile ]]; then
-    calls=(-P "$bi/build_info.cpp" -e trace=openat -e inject=openat:signal=SIGSTOP)
+    calls=(-P "$bi/stamped_values.cpp" -e trace=openat -e inject=openat:signal=SIGSTOP)
   fi
   : >"$log"
   setsid strace -f -qq -s 4096 -y -o "$log" "${calls[@]}" "$cmake_program" --build "$out" \
@@ -172,22 +172,22 @@ held_calls() {
       }
       name = call
       sub(/\(.*/, "", name)
-      # The new text written into the temporary of build_info.cpp, and a
+      # The new text written into the temporary of stamped_values.cpp, and a
       # probe of the clock beside that temporary removed.
       temporary = 0
       if (name == "write" && index(call, text) && match(call, /^write\([0-9]+</)) {
         file = substr(call, RLENGTH + 1)
         sub(/>.*/, "", file)
         rest = substr(file, length(bi) + 2)
-        if (substr(file, 1, length(bi) + 1) == bi "/" && rest ~ /^build_info[.]cpp[.]tmp-[A-Za-z0-9]+$/)
+        if (substr(file, 1, length(bi) + 1) == bi "/" && rest ~ /^stamped_values[.]cpp[.]tmp-[A-Za-z0-9]+$/)
           temporary = 1
-        if (file == bi "/build_info.cpp")
+        if (file == bi "/stamped_values.cpp")
           placed[pid] = 1
       }
       gone = name ~ /^unlink/ ? target(call) : ""
       probe = substr(gone, 1, length(bi) + 1) == bi "/" &&
-        substr(gone, length(bi) + 2) ~ /^build_info[.]cpp[.]tmp-[A-Za-z0-9]+[.]clock$/
-      if (name ~ /^rename/ && target(call) == bi "/build_info.cpp")
+        substr(gone, length(bi) + 2) ~ /^stamped_values[.]cpp[.]tmp-[A-Za-z0-9]+[.]clock$/
+      if (name ~ /^rename/ && target(call) == bi "/stamped_values.cpp")
         placed[pid] = 1
       last[pid] = NR
       at_point[pid] = point == "clock-wait" && probe ||
@@ -306,7 +306,7 @@ kill | kill-whole-seconds)
       # The object compiled anew, from the source as it is, at the start of a
       # second: the commit and the stamp that follow are in the same second.
       sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
-      touch "$out/build_info/build_info.cpp"
+      touch "$out/build_info/stamped_values.cpp"
       cmake --build "$out" --target tovaro_quil_build_info >"$work/build.log" 2>&1 ||
         fail "the object alone does not build: $(cat "$work/build.log")"
     fi
@@ -358,7 +358,7 @@ wait-deadline)
     case $ahead in
     clock) faked_clock +1h ;;
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
-    source) touch -d "+1 hour" "$out/build_info/build_info.cpp" ;;
+    source) touch -d "+1 hour" "$out/build_info/stamped_values.cpp" ;;
     marker) echo "$out/build_info/build_info.marker" >"$work/marker-ahead" ;;
     esac
     { time timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1; } 2>"$work/time" ||
@@ -392,7 +392,7 @@ clock-back)
     if [[ $back == faked ]]; then
       faked_clock -1h
     else
-      touch -d "+1 hour" "$out/build_info/build_info.cpp" "$(find "$out" -name build_info.cpp.o)"
+      touch -d "+1 hour" "$out/build_info/stamped_values.cpp" "$(find "$out" -name stamped_values.cpp.o)"
     fi
     timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
       fail "with the clock $back back the build failed ($?): $(cat "$work/build.log")"
@@ -403,7 +403,7 @@ clock-back)
 two-at-once)
   build_shim
   # The compiler is started through a launcher that compares the text that
-  # a compile of build_info.cpp is given with the whole texts that stamps of
+  # a compile of stamped_values.cpp is given with the whole texts that stamps of
   # the repository's commits write (once the test has made $work/whole), and
   # notes any other text in $work/short-sources (a copy that keeps failing,
   # which is no text given, goes to $work/unread). With HOLD_COMPILE set it
@@ -434,11 +434,11 @@ check() {
       return
     fi
   done
-  { echo "a compile was given this build_info.cpp:"; cat "\$given"; } >>"$work/short-sources"
+  { echo "a compile was given this stamped_values.cpp:"; cat "\$given"; } >>"$work/short-sources"
   rm -f "\$given"
 }
 for arg; do
-  [[ -d "$work/whole" && \$arg == */build_info/build_info.cpp ]] || continue
+  [[ -d "$work/whole" && \$arg == */build_info/stamped_values.cpp ]] || continue
   if [[ -n \${HOLD_COMPILE:-} ]]; then
     touch "$work/compiling"
     while [[ ! -e "$work/go" ]]; do
@@ -451,17 +451,17 @@ exec "\$@"
 EOF
   chmod +x "$work/launcher"
   setup -D "CMAKE_CXX_COMPILER_LAUNCHER=$work/launcher"
-  # whole_text: build_info.cpp as a stamp of HEAD writes it, made from the
+  # whole_text: stamped_values.cpp as a stamp of HEAD writes it, made from the
   # template, into $work/whole.
   whole_text() {
     local id
     id=$(head_id "$repo")
     mkdir -p "$work/whole"
     sed -e "s/@VERSION_TEXT@/$version/" -e "s/@REVISION_ID@/${id:0:8}/" \
-      -e "s/@REVISION_DATE@/$(head_date "$repo")/" "$repo/build_info/build_info.cpp.in" >"$work/whole/$id.cpp"
+      -e "s/@REVISION_DATE@/$(head_date "$repo")/" "$repo/build_info/stamped_values.cpp.in" >"$work/whole/$id.cpp"
   }
   whole_text
-  cmp "$work/whole/$(head_id "$repo").cpp" "$out/build_info/build_info.cpp" ||
+  cmp "$work/whole/$(head_id "$repo").cpp" "$out/build_info/stamped_values.cpp" ||
     fail "the text that the launcher takes for whole is not what the stamp wrote"
   # slow_build <name> [variable=value...]: a build of the tree in the
   # background, into $work/<name>.log, with every read and write in the
@@ -504,7 +504,7 @@ EOF
     done
     [[ ! -s $work/short-sources ]] || fail "$what, $(sed -n 1,20p "$work/short-sources")"
     if [[ -s $work/unread ]]; then
-      echo "note: $what, the launcher could not copy build_info.cpp: $(cat "$work/unread")"
+      echo "note: $what, the launcher could not copy stamped_values.cpp: $(cat "$work/unread")"
       rm "$work/unread"
     fi
     build_and_expect_head "$repo" "$out"
@@ -536,7 +536,7 @@ EOF
   expect_ended "with the two stamps ending at one moment" first second
   # Then the moment that matters most, made to happen: the first build has
   # stamped and is about to compile when a commit lands and a second build
-  # stamps it, writing build_info.cpp all the while the first reads it.
+  # stamps it, writing stamped_values.cpp all the while the first reads it.
   commit "$repo" "@$(date +%s) +0000"
   whole_text
   slow_build first HOLD_COMPILE=1

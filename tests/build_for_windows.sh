@@ -35,7 +35,7 @@ expect_resource() {
 
 # What the build has made or stamped, with modification times.
 made() {
-  find "$out" \( -name '*.obj' -o -name '*.res' -o -name tovaro-quil-version.exe -o -name build_info.cpp \
+  find "$out" \( -name '*.obj' -o -name '*.res' -o -name tovaro-quil-version.exe -o -name stamped_values.cpp \
     -o -name product_version.rc \) -type f -printf '%P %T@\n' | sort
 }
 

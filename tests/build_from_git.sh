@@ -188,7 +188,7 @@ edits)
   # <edit in the tree>|<version that the tool prints after it>
   edits=(
     "sed -i 's/ VERSION $version\$/ VERSION $new_version/' CMakeLists.txt|$new_version"
-    "echo '$template_line' >>build_info/build_info.cpp.in|$new_version"
+    "echo '$template_line' >>build_info/stamped_values.cpp.in|$new_version"
   )
   for row in "${edits[@]}"; do
     IFS='|' read -r edit version <<<"$row"
@@ -203,7 +203,7 @@ edits)
     expect_tool "$out" "$(head_id "$repo")" "$first_date"
     expect_noop "$out"
   done
-  grep -qxF "$template_line" "$out/build_info/build_info.cpp" || fail "build_info.cpp is not of the edited template"
+  grep -qxF "$template_line" "$out/build_info/stamped_values.cpp" || fail "stamped_values.cpp is not of the edited template"
   # Every script of the tree that the stamp reads is an input of it, however
   # the stamp comes to read it: a stamp run under strace names them, and
   # after an edit of each the next build stamps again.
@@ -303,7 +303,7 @@ whole-seconds)
   # its own.
   sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
   now=$(date +%s)
-  touch -d "@$((now - 1))" "$work/coarse/build/build_info/build_info.cpp"
+  touch -d "@$((now - 1))" "$work/coarse/build/build_info/stamped_values.cpp"
   find "$work/coarse/build" \( -name '*.o' -o -name tovaro-quil-version \) -exec touch -d "@$now" {} +
   commit "$coarse_repo" "@$now +0000"
   build "$work/coarse/build"
@@ -551,7 +551,7 @@ mends)
     build_and_expect_head "$repo" "$out"
     expect_noop "$out"
   }
-  for file in build_info.cpp build_info.configured build_info.marker build_info.marker.watched \
+  for file in stamped_values.cpp build_info.configured build_info.marker build_info.marker.watched \
     build_info.marker.watched/3 build_info.revision; do
     [[ -e $out/build_info/$file ]] || fail "the build made no $file"
     rm -r "$out/build_info/$file"

@@ -95,7 +95,7 @@ packager-values)
       configure "$work/tree" "$work/values-build" "${values[@]}"
       expect_configured "${given_id,,}" "$want" "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME"
       build_and_expect "$work/values-build" "${given_id,,}" "$want"
-      touch "$work/tree/build_info/build_info.cpp.in"
+      touch "$work/tree/build_info/stamped_values.cpp.in"
       build "$work/values-build"
       expect_noop "$work/values-build"
     fi
