@@ -55,7 +55,7 @@ stop_on_error()
 # commit it gives none for, or one out of range, would make a tarball that
 # cannot build.
 if(status STREQUAL "ok")
-  source_git_commit_time(status time error "${id}")
+  source_git_commit(status id time error "${id}")
 endif()
 stop_on_error()
 tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")

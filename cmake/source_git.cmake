@@ -201,27 +201,34 @@ function(_source_git_holds status_var error_var git_top prefix id)
   endif()
 endfunction()
 
-# source_git_commit_time(<status_var> <time_var> <error_var> <id>)
-# Sets <status_var> to "ok" and <time_var> to the committer time of commit
-# <id> as Git gives it to `git log -1 --format=%ct` (and `git archive` to the
-# release tarball): Unix seconds, from the commit object as stored. No log
-# setting of the user's or the repository's changes it. The status is
-# "no-date" when Git gives the commit no time (a committer line that Git
-# cannot read), and "failed" when Git could not answer; <error_var> then says
-# why.
-function(source_git_commit_time status_var time_var error_var id)
+# source_git_commit(<status_var> <id_var> <time_var> <error_var> <revision>)
+# Sets <status_var> to "ok", <id_var> to the full object name of the commit
+# that <revision> names (HEAD, or an object name) and <time_var> to its
+# committer time as Git gives it to `git log -1 --format=%ct` (and `git
+# archive` to the release tarball): Unix seconds, from the commit object as
+# stored. No log setting of the user's or the repository's changes it. The
+# status is "no-date" when Git gives the commit no time (a committer line that
+# Git cannot read), and "failed" when Git could not answer; <error_var> then
+# says why.
+function(source_git_commit status_var id_var time_var error_var revision)
   set(${status_var} failed PARENT_SCOPE)
-  source_git(time error log -1 --no-show-signature --encoding=UTF-8 --format=%ct "${id}" --)
+  source_git(out error log -1 --no-show-signature --encoding=UTF-8 --format=%H%n%ct
+             "${revision}" --)
   if(error)
     set(${error_var} "${error}" PARENT_SCOPE)
-  elseif(time STREQUAL "")
-    string(CONCAT error "Git gives no committer time for commit ${id}: `git log -1 --format=%ct` "
-                        "prints nothing for it, as its committer line is not one that Git reads")
+  elseif(NOT out MATCHES "^([0-9a-f]+)(\n([^\n]*))?$")
+    tovaro_quil_quoted(out "${out}")
+    set(${error_var} "`git log` gave ${out}, which is not a commit and its time" PARENT_SCOPE)
+  elseif("${CMAKE_MATCH_3}" STREQUAL "")
+    string(CONCAT error "Git gives no committer time for commit ${CMAKE_MATCH_1}: `git log -1 "
+                        "--format=%ct` prints nothing for it, as its committer line is not one "
+                        "that Git reads")
     set(${status_var} no-date PARENT_SCOPE)
     set(${error_var} "${error}" PARENT_SCOPE)
   else()
     set(${status_var} ok PARENT_SCOPE)
-    set(${time_var} "${time}" PARENT_SCOPE)
+    set(${id_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${time_var} "${CMAKE_MATCH_3}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -229,14 +236,16 @@ endfunction()
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
 # is, and what leads from the tree to its Git directory through <top>, the
 # top of the work tree that source_git_head found: a .git file, the folder of
-# each symbolic link on the way, and for a tree inside the work tree, each
-# folder from the tree up to the top.
+# each symbolic link on the way, for a tree inside the work tree each folder
+# from the tree up to the top, and the repository's configuration.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <state_var> to a text that changes whenever HEAD may
-# have moved: what each of them says. Both are empty when the store, or the
-# layout of its refs, is not one this script knows; then every build must ask
-# Git again.
+# have moved: what each of them says, the way to the refs first, then a line
+# "refs", then the refs. While the way says the same, the Git directory and
+# the ref store are those that Git gave. Both are empty when the store, or
+# the layout of its refs, is not one this script knows; then every build must
+# ask Git again.
 function(source_git_head_files files_var state_var store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
   set(${state_var} "" PARENT_SCOPE)
@@ -303,9 +312,12 @@ function(source_git_head_files files_var state_var store git_dir common_dir top)
   if(way MATCHES "(^|\n)-\n")
     return()
   endif()
+  # The repository's configuration says how it keeps its refs: rewritten (as
+  # `git refs migrate` does), the files above may no longer be the ones.
+  string(APPEND way "${common_dir}/config\n")
   _source_git_times(way_state "${way}")
   string(PREPEND files "${way}")
-  string(PREPEND state "${way_state}")
+  string(PREPEND state "${way_state}refs\n")
   set(${files_var} "${files}" PARENT_SCOPE)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
@@ -348,8 +360,16 @@ endfunction()
 # _source_git_add_link_folders(<folders_var> <path>): adds to <folders_var>,
 # one a line, each folder not yet there that holds a symbolic link on the way
 # to the absolute <path>, as the system follows the links; a line "-" when
-# they lead round in a circle (more than 40).
+# they lead round in a circle (more than 40) or through a link whose target
+# holds a line break.
 function(_source_git_add_link_folders folders_var path)
+  # A path that exists and resolves to itself has no link on the way.
+  if(EXISTS "${path}")
+    file(REAL_PATH "${path}" real)
+    if(real STREQUAL path)
+      return()
+    endif()
+  endif()
   set(folders "${${folders_var}}")
   set(done "")
   set(rest "${path}")
@@ -374,6 +394,11 @@ function(_source_git_add_link_folders folders_var path)
         string(APPEND folders "${folder}\n")
       endif()
       file(READ_SYMLINK "${done}/${name}" target)
+      if(target MATCHES "\n")
+        # A line of its own would not name it.
+        string(APPEND folders "-\n")
+        break()
+      endif()
       if(target MATCHES "^/")
         set(done "")
       endif()

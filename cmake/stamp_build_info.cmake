@@ -65,6 +65,8 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
   else()
     set(from "Git")
     set(held "")
+    set(status "")
+    file(REAL_PATH "${SOURCE_DIR}" real_source)
     if(MARKER AND EXISTS "${RECORD}")
       # In a build, Git is asked only when the files that told where HEAD
       # was at the last stamp say something else now: a Git command that
@@ -74,15 +76,25 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
     endif()
     if(held STREQUAL "yes")
       set(status held)
-    else()
-      source_git_head(status id top git_dir common_dir store git_error)
+    elseif(held STREQUAL "moved" AND top STREQUAL real_source)
+      # HEAD moved, in the repository and the ref store that the last stamp
+      # found: Git is asked for its commit alone.
+      source_git_commit(status id git_time git_error HEAD)
     endif()
-    if(status STREQUAL "ok")
-      source_git_commit_time(status git_time git_error "${id}")
+    if(NOT status STREQUAL "held" AND NOT status STREQUAL "ok")
+      set(watched "")
+      source_git_head(status id top git_dir common_dir store git_error)
+      if(status STREQUAL "ok")
+        source_git_commit(status id git_time git_error "${id}")
+      endif()
+      if(status STREQUAL "ok")
+        source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}" "${top}")
+        string(CONCAT where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
+                            "work-tree ${top}\n${state}")
+      endif()
     endif()
     if(status STREQUAL "held" OR status STREQUAL "ok")
       # A tree that a bigger repository holds names that repository.
-      file(REAL_PATH "${SOURCE_DIR}" real_source)
       if(NOT top STREQUAL real_source)
         set(from "Git, the repository at ${top}")
       endif()
@@ -102,16 +114,13 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
                     "commit the tree to that repository.")
       stamp_stop("${text}")
     elseif(status STREQUAL "ok")
-      source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}" "${top}")
       if(watched STREQUAL "")
         set(watchable FALSE)
+        set(where "")
         if(NOT MARKER)
           message(WARNING "Git keeps the refs of ${SOURCE_DIR} in a way that this build does "
                           "not know: every build asks Git for the commit again.")
         endif()
-      else()
-        string(CONCAT where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
-                            "work-tree ${top}\n${state}")
       endif()
       tovaro_quil_check_revision(error time "${id}" "${git_time}" "Git, for commit ${id},")
     else()
@@ -177,7 +186,7 @@ function(stamp_earlier_revision id_var time_var git_error)
   string(SUBSTRING "${id}" 0 8 short_id)
   string(TOLOWER "${short_id}" short_id)
   set(moved "")
-  if(held STREQUAL "moved")
+  if(held STREQUAL "moved" OR held STREQUAL "changed")
     string(CONCAT moved "HEAD may have moved since: the files in ${git_dir} that tell where it is "
                         "have changed")
   elseif(held STREQUAL "unknown")
@@ -199,12 +208,14 @@ endfunction()
 # provably still at it: what the Git files that told where HEAD was (kept in
 # the record after the revision, see stamp_write_record) say now, read
 # without Git, against what they said then. Sets <held_var> to "yes" when
-# they say the same, "moved" when they do not, "unknown" when the record
-# keeps no such files, and "none" when the record holds no valid commit
-# (<error_var> then says why). Sets the commit's id and time, and, for
-# "yes", the files to watch and where HEAD is, as stamp_find_revision does;
-# <git_dir_var> and <top_var> are the Git directory and the top of the work
-# tree that the record names.
+# they say the same; "moved" when only the refs say something else, so that
+# HEAD is in the same repository with the same ref store, which the record
+# names; "changed" when what leads to them says something else too;
+# "unknown" when the record keeps no such files; and "none" when the record
+# holds no valid commit (<error_var> then says why). Sets the commit's id and
+# time, and, for "yes" and "moved", the files to watch and where HEAD is now,
+# as stamp_find_revision does; <git_dir_var> and <top_var> are the Git
+# directory and the top of the work tree that the record names.
 function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var top_var
          error_var)
   set(${held_var} none PARENT_SCOPE)
@@ -234,13 +245,24 @@ function(stamp_recorded_head held_var id_var time_var watched_var where_var git_
   set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
   set(${top_var} "${top}" PARENT_SCOPE)
   source_git_head_files(watched now "${store}" "${git_dir}" "${common_dir}" "${top}")
-  if(watched STREQUAL "" OR NOT now STREQUAL state)
-    set(${held_var} moved PARENT_SCOPE)
+  # The way to the refs ends at the line "refs": a record of an earlier
+  # version has none.
+  string(FIND "\n${now}" "\nrefs\n" way_end)
+  string(FIND "\n${state}" "\nrefs\n" recorded_way_end)
+  string(SUBSTRING "${now}" 0 ${way_end} way)
+  string(SUBSTRING "${state}" 0 ${recorded_way_end} recorded_way)
+  if(watched STREQUAL "" OR way_end EQUAL -1 OR recorded_way_end EQUAL -1
+     OR NOT way STREQUAL recorded_way)
+    set(${held_var} changed PARENT_SCOPE)
     return()
   endif()
-  set(${held_var} yes PARENT_SCOPE)
+  if(now STREQUAL state)
+    set(${held_var} yes PARENT_SCOPE)
+  else()
+    set(${held_var} moved PARENT_SCOPE)
+  endif()
   set(${watched_var} "${watched}" PARENT_SCOPE)
-  set(${where_var} "${head}${state}" PARENT_SCOPE)
+  set(${where_var} "${head}${now}" PARENT_SCOPE)
 endfunction()
 
 # stamp_texts(<id> <time> <source_var> <resource_var> <short_id_var> <date_var>)

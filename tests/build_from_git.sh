@@ -3,9 +3,9 @@
 # move, after edits of the version and the template, and without any, on a
 # file system of whole-second times too, with more files to watch than the
 # build has links for, a linked worktree's packed branch rewritten from
-# elsewhere, which repository and which commit object Git is asked about,
-# what happens when Git fails, a clone made with line end conversion on, and
-# a checkout without the tests.
+# elsewhere, a ref store migrated, which repository and which commit object
+# Git is asked about, what happens when Git fails, a clone made with line end
+# conversion on, and a checkout without the tests.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -157,8 +157,31 @@ no-git)
     expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
     expect_noop "$out"
   done
+  # A commit after them is picked up, and costs one Git: the repository and
+  # its ref store are as the last stamp found them.
+  : >"$work/git-calls"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build_and_expect_head "$repo" "$out"
+  calls=$(<"$work/git-calls")
+  [[ $calls != *$'\n'* && $calls == "-c core.useReplaceRefs=false log "*" HEAD --" ]] ||
+    fail "the build after a commit did not ask one \`git log\` of HEAD: $calls"
+  ;;
+ref-store-migrate)
+  # The ref store changed under a stamped build tree, files to reftable and
+  # back: each build after the change asks Git which store it is, so that
+  # the next commit, written into the new store, is picked up. The commit is
+  # made with plumbing, which writes the refs alone (`git commit` also takes
+  # the index's lock in the Git directory, whose folder the build watches).
+  [[ $("$git" refs -h 2>&1) == *"git refs migrate"* ]] || skip machine "$(git --version) cannot migrate ref stores"
+  configure "$repo" "$out"
+  build "$out"
+  for store in reftable files; do
+    git -C "$repo" refs migrate --ref-format=$store || fail "git refs migrate --ref-format=$store failed"
+    build_and_expect_head "$repo" "$out"
+    new=$(git -C "$repo" commit-tree -p HEAD -m "in $store" "HEAD^{tree}")
+    git -C "$repo" update-ref HEAD "$new"
+    build_and_expect_head "$repo" "$out"
+  done
   ;;
 locale)
   # The builder's locale and time zone do not show in the date: English names

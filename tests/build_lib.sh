@@ -203,9 +203,12 @@ if [[ -e "$work/git-fails" ]]; then
 fi
 "$git" "\$@"
 status=\$?
-# The command, past the options before it (-c <setting>).
+# The command, past the options before it (-c <setting>). The stamp learns
+# which commit HEAD is from \`git rev-parse\`, or from \`git log\` of HEAD
+# where it knows the repository already: either is "rev-parse" here.
 command=\$1
 [[ \$1 != -c ]] || command=\$3
+[[ \$command != log || " \$* " != *" HEAD -- "* ]] || command=rev-parse
 if [[ \$command == rev-parse && -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
