@@ -1,6 +1,6 @@
 # Writing the stamping script's files so that a full disk, a kill at any
 # moment or a second build at once never leaves a short or empty one behind.
-include("${CMAKE_CURRENT_LIST_DIR}/file_times.cmake")
+# Included by the stamping script after file_times.cmake.
 
 # file_update(<path> <content> [NEWER [DERIVED <files>...]])
 # Gives <path> the text <content>, and leaves it alone when it already has it.

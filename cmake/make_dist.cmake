@@ -7,7 +7,9 @@
 #   cmake -D SOURCE_DIR=<tree> -D GIT_EXECUTABLE=<git> -D NAME=<tovaro-quil-x.y.z>
 #         -D VERSION=<x.y.z> -D OUTPUT_DIR=<dir> -P make_dist.cmake
 cmake_minimum_required(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/source_git.cmake")
+foreach(helper IN ITEMS revision source_git source_git_dist)
+  include("${CMAKE_CURRENT_LIST_DIR}/${helper}.cmake")
+endforeach()
 
 set(tar "${OUTPUT_DIR}/${NAME}.tar")
 # A run that fails leaves nothing behind that could pass for its tarball.

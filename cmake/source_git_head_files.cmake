@@ -1,0 +1,272 @@
+# Which files, read without Git, show that HEAD may have moved: the build
+# watches them, and the stamp compares what they say with what they said when
+# Git last answered. Included by the stamping script after file_times.cmake.
+
+# source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir> <top>)
+# Reads, without Git, the files of the ref store <store> that tell where HEAD
+# is, and what leads from the tree to its Git directory through <top>, the
+# top of the work tree that source_git_head found: a .git file, the folder of
+# each symbolic link on the way, for a tree inside the work tree each folder
+# from the tree up to the top, and the repository's configuration.
+# Sets <files_var> to the files whose times change whenever HEAD may have
+# moved to another commit, one a line (not a CMake list: a branch's folder may
+# hold a semicolon), and <state_var> to a text that changes whenever HEAD may
+# have moved: what each of them says, the way to the refs first, then a line
+# "refs", then the refs. While the way says the same, the Git directory and
+# the ref store are those that Git gave. Both are empty when the store, or
+# the layout of its refs, is not one this script knows; then every build must
+# ask Git again.
+function(source_git_head_files files_var state_var store git_dir common_dir top)
+  set(${files_var} "" PARENT_SCOPE)
+  set(${state_var} "" PARENT_SCOPE)
+  if("${git_dir}${common_dir}" MATCHES "\n")
+    return()
+  endif()
+  if(store STREQUAL "files")
+    _source_git_loose_refs(files state "${git_dir}" "${common_dir}")
+  elseif(store STREQUAL "reftable")
+    # Every ref update rewrites the list of tables: the common one for the
+    # branches, a linked worktree's own for its HEAD.
+    set(files "${common_dir}/reftable/tables.list\n")
+    if(NOT git_dir STREQUAL common_dir)
+      string(APPEND files "${git_dir}/reftable/tables.list\n")
+    endif()
+    _source_git_times(state "${files}")
+  else()
+    return()
+  endif()
+  if(files STREQUAL "")
+    return()
+  endif()
+  # What leads from SOURCE_DIR to the Git directory and to each of those
+  # files: a .git file (of a linked worktree or a submodule) names the Git
+  # directory, and rewritten may name another; a symbolic link on the way (a
+  # `current` link to the tree, a .git that is a link, a link in the path
+  # that a .git file names) that is pointed elsewhere changes the folder
+  # that holds it, whatever the age of the files that it then leads to. In a
+  # tree inside the work tree, that .git is the top's, and a .git made in a
+  # folder between them would be found first: each of those folders changes
+  # when one is.
+  set(way "")
+  set(paths "${SOURCE_DIR}/.git\n")
+  set(dot_git "${SOURCE_DIR}/.git")
+  file(REAL_PATH "${SOURCE_DIR}" folder)
+  if(NOT top STREQUAL folder)
+    set(dot_git "${top}/.git")
+    string(APPEND paths "${dot_git}\n")
+    string(LENGTH "${top}/" length)
+    string(SUBSTRING "${folder}/" 0 ${length} start)
+    if(NOT start STREQUAL "${top}/")
+      return()
+    endif()
+    while(NOT folder STREQUAL top)
+      string(APPEND way "${folder}\n")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endif()
+  if(EXISTS "${dot_git}" AND NOT IS_DIRECTORY "${dot_git}")
+    string(APPEND way "${dot_git}\n")
+    cmake_path(GET dot_git PARENT_PATH base)
+    _source_git_named_dir(named "${base}" "${dot_git}" "gitdir: ")
+    string(APPEND paths "${named}\n")
+  endif()
+  _source_git_named_dir(common "${git_dir}" "${git_dir}/commondir" "")
+  string(APPEND paths "${common}\n${files}")
+  while(paths MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(paths "${CMAKE_MATCH_2}")
+    if(NOT path STREQUAL "")
+      _source_git_add_link_folders(way "${path}")
+    endif()
+  endwhile()
+  if(way MATCHES "(^|\n)-\n")
+    return()
+  endif()
+  # The repository's configuration says how it keeps its refs: rewritten (as
+  # `git refs migrate` does), the files above may no longer be the ones.
+  string(APPEND way "${common_dir}/config\n")
+  _source_git_times(way_state "${way}")
+  string(PREPEND files "${way}")
+  string(PREPEND state "${way_state}refs\n")
+  set(${files_var} "${files}" PARENT_SCOPE)
+  set(${state_var} "${state}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_read(<text_var> <file>): the text of <file> when it is a file of
+# 1 to 8192 bytes (a ref, a .git file), or nothing: a folder, a pipe (which a
+# read would wait on), a device or a longer file is none of those.
+function(_source_git_read text_var file)
+  set(${text_var} "" PARENT_SCOPE)
+  if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
+    file(SIZE "${file}" size)
+    if(size GREATER 0 AND size LESS_EQUAL 8192)
+      file(READ "${file}" text)
+      set(${text_var} "${text}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# _source_git_named_dir(<dir_var> <base> <file> <prefix>): the folder that
+# the first line of <file> names after <prefix>, relative to <base> unless
+# absolute; empty when <file> names none.
+function(_source_git_named_dir dir_var base file prefix)
+  set(${dir_var} "" PARENT_SCOPE)
+  _source_git_read(text "${file}")
+  if(text STREQUAL "")
+    return()
+  endif()
+  string(LENGTH "${prefix}" length)
+  string(SUBSTRING "${text}" 0 ${length} start)
+  if(NOT start STREQUAL prefix OR NOT text MATCHES "^[^\r\n]+")
+    return()
+  endif()
+  string(SUBSTRING "${CMAKE_MATCH_0}" ${length} -1 named)
+  if(NOT named MATCHES "^/")
+    set(named "${base}/${named}")
+  endif()
+  set(${dir_var} "${named}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_add_link_folders(<folders_var> <path>): adds to <folders_var>,
+# one a line, each folder not yet there that holds a symbolic link on the way
+# to the absolute <path>, as the system follows the links; a line "-" when
+# they lead round in a circle (more than 40) or through a link whose target
+# holds a line break.
+function(_source_git_add_link_folders folders_var path)
+  # A path that exists and resolves to itself has no link on the way.
+  if(EXISTS "${path}")
+    file(REAL_PATH "${path}" real)
+    if(real STREQUAL path)
+      return()
+    endif()
+  endif()
+  set(folders "${${folders_var}}")
+  set(done "")
+  set(rest "${path}")
+  set(links 0)
+  while(rest MATCHES "^/*([^/]+)(.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    if(name STREQUAL "..")
+      string(REGEX REPLACE "/[^/]*$" "" done "${done}")
+    elseif(IS_SYMLINK "${done}/${name}")
+      math(EXPR links "${links} + 1")
+      if(links GREATER 40)
+        string(APPEND folders "-\n")
+        break()
+      endif()
+      set(folder "${done}")
+      if(folder STREQUAL "")
+        set(folder "/")
+      endif()
+      string(FIND "\n${folders}" "\n${folder}\n" seen)
+      if(seen EQUAL -1)
+        string(APPEND folders "${folder}\n")
+      endif()
+      file(READ_SYMLINK "${done}/${name}" target)
+      if(target MATCHES "\n")
+        # A line of its own would not name it.
+        string(APPEND folders "-\n")
+        break()
+      endif()
+      if(target MATCHES "^/")
+        set(done "")
+      endif()
+      set(rest "${target}/${rest}")
+    elseif(NOT name STREQUAL ".")
+      string(APPEND done "/${name}")
+    endif()
+  endwhile()
+  set(${folders_var} "${folders}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_times(<state_var> <files>): "<path> @<time>" for each of the
+# files <files>, one a line.
+function(_source_git_times state_var files)
+  set(state "")
+  set(rest "${files}")
+  while(rest MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    file_time(time "${path}")
+    string(APPEND state "${path} @${time}\n")
+  endwhile()
+  set(${state_var} "${state}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir>)
+# The files of a loose ref store that tell where HEAD is: for HEAD and each
+# symbolic ref that it leads through, to the end of the chain, the ref's file
+# where it has one and the folder that holds (or would hold) it; and the
+# packed refs. Git writes a ref by renaming a new file into place, and so
+# changes the folder's time even where the ref itself is a symbolic link,
+# whose own time the build tools never see: they look through it. The state
+# is what each ref says (or that it has no file), and the packed refs' time
+# where the chain ends in them. Empty when the chain takes a form Git does not
+# write.
+function(_source_git_loose_refs files_var state_var git_dir common_dir)
+  set(files "")
+  set(state "")
+  set(path "${git_dir}/HEAD")
+  # Git follows at most five levels of symbolic refs.
+  foreach(level RANGE 5)
+    cmake_path(GET path PARENT_PATH folder)
+    while(NOT IS_DIRECTORY "${folder}")
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+    string(FIND "\n${files}" "\n${folder}\n" seen)
+    if(seen EQUAL -1)
+      string(APPEND files "${folder}\n")
+    endif()
+    # A link whose ref is packed leads nowhere: its folder alone is watched.
+    if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      string(APPEND files "${path}\n")
+    endif()
+    if(IS_SYMLINK "${path}")
+      file(READ_SYMLINK "${path}" ref)
+      if(NOT ref MATCHES "^refs/")
+        break()
+      endif()
+      string(APPEND state "${path} -> ${ref}\n")
+    elseif(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+      # Git ends the line it writes with a line break; a ref name may be as
+      # long as a path. A ref read short, or of another form, is not followed.
+      _source_git_read(ref "${path}")
+      if(NOT ref MATCHES "\n$")
+        break()
+      endif()
+      string(STRIP "${ref}" ref)
+      string(APPEND state "${path}: ${ref}\n")
+      if(ref MATCHES "^[0-9a-f]+$")
+        # An object name: the end of the chain.
+        set(${files_var} "${files}" PARENT_SCOPE)
+        set(${state_var} "${state}" PARENT_SCOPE)
+        return()
+      elseif(NOT ref MATCHES "^ref:[ \t]*([^ \t\n][^\n]*)$")
+        break()
+      endif()
+      set(ref "${CMAKE_MATCH_1}")
+    else()
+      # Packed, or not made yet: the folder shows when it is written loose.
+      string(APPEND state "${path} (no file)\n")
+      if(EXISTS "${common_dir}/packed-refs")
+        string(APPEND files "${common_dir}/packed-refs\n")
+      endif()
+      _source_git_times(packed "${common_dir}/packed-refs\n")
+      string(APPEND state "${packed}")
+      set(${files_var} "${files}" PARENT_SCOPE)
+      set(${state_var} "${state}" PARENT_SCOPE)
+      return()
+    endif()
+    # A worktree keeps these refs of its own; every other ref is shared.
+    if(ref MATCHES "^refs/(bisect|worktree|rewritten)/")
+      set(path "${git_dir}/${ref}")
+    else()
+      set(path "${common_dir}/${ref}")
+    endif()
+  endforeach()
+  # A chain longer than Git follows, or a link that leads out of the refs:
+  # nothing is set.
+  set(${files_var} "" PARENT_SCOPE)
+  set(${state_var} "" PARENT_SCOPE)
+endfunction()
