@@ -19,6 +19,14 @@ function(tovaro_quil_quoted var value)
   set(${var} "'${value}'" PARENT_SCOPE)
 endfunction()
 
+# tovaro_quil_short_id(<var> <id>): the short id of the commit <id>, as the
+# program shows it: its first 8 digits, lower case.
+function(tovaro_quil_short_id var id)
+  string(SUBSTRING "${id}" 0 8 short_id)
+  string(TOLOWER "${short_id}" short_id)
+  set(${var} "${short_id}" PARENT_SCOPE)
+endfunction()
+
 # tovaro_quil_check_revision(<error_var> <time_var> <id> <time> <from>)
 # Sets <error_var> to what is wrong with the revision that <from> gives, or
 # to empty when it is good, and <time_var> to its time without leading

@@ -193,7 +193,7 @@ function(_source_git_holds status_var error_var git_top prefix id)
   elseif(entry MATCHES "^1[0-9]+ blob ")
     set(${status_var} ok PARENT_SCOPE)
   else()
-    string(SUBSTRING "${id}" 0 8 short_id)
+    tovaro_quil_short_id(short_id "${id}")
     string(CONCAT error "${not_part}: HEAD's commit there, ${short_id}, holds no "
                         "${prefix}CMakeLists.txt")
     set(${error_var} "${error}" PARENT_SCOPE)

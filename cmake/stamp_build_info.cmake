@@ -26,24 +26,29 @@ foreach(helper IN LISTS tovaro_quil_stamp_helpers)
   include("${helper}")
 endforeach()
 
-# stamp_find_revision(<id_var> <time_var> <from_var> <watched_var> <watchable_var>
-#                     <where_var> <kept_var>)
-# Which commit: the first of the packager's values, the archive revision and
-# Git that has one. Sets the commit's id and committer time, where they came
-# from (as messages name it), the files that change when they may have
-# changed (one a line), whether those files tell every change, where HEAD was
-# as the Git files told it (for the record: see stamp_earlier_revision), and
-# whether an earlier stamp's values were kept because Git could not answer.
-# A value from outside is checked before it is used.
-function(stamp_find_revision id_var time_var from_var watched_var watchable_var where_var
-         kept_var)
-  set(archive_revision "${SOURCE_DIR}/build_info/archive-revision")
-  # The placeholder that `git archive` replaces: in a checkout, or without the
-  # file, there is no archive revision.
-  set(archive "$Format:")
-  if(EXISTS "${archive_revision}")
-    file(READ "${archive_revision}" archive LIMIT 256)
-  endif()
+# stamp_find_revision(<prefix> <source_dir> <record> <in_build> <packager_id>
+#                     <packager_time>)
+# Which commit <source_dir> is built from: the first of the packager's values
+# (<packager_id> and <packager_time>), the archive revision and Git that has
+# one. <in_build> is true when the build runs the stamp: then Git is asked
+# only when the files that told where HEAD was at the last stamp, kept in the
+# revision record <record>, say something else now. Git is asked as
+# source_git.cmake does, about SOURCE_DIR with GIT_EXECUTABLE. A value from
+# outside is checked before it is used. Sets
+#   <prefix>_id, <prefix>_time  the commit's id and committer time
+#   <prefix>_from       where they came from, as messages name it
+#   <prefix>_watched    the files that change when they may have changed, one
+#                       a line (not a CMake list: a branch's folder may hold a
+#                       semicolon)
+#   <prefix>_watchable  whether those files tell every change
+#   <prefix>_where      the record's lines after the revision, for
+#                       stamp_record_write
+#   <prefix>_kept       whether an earlier stamp's values stand in, Git having
+#                       failed: the record stays as it is
+#   <prefix>_error      why the build cannot be stamped; the rest is then void
+function(stamp_find_revision prefix source_dir record in_build packager_id packager_time)
+  set(results id time from watched watchable where kept error)
+  list(TRANSFORM results PREPEND "${prefix}_")
   # The packager's values and the archive revision change only with the
   # build's own inputs: nothing else to watch.
   set(watched "")
@@ -51,301 +56,193 @@ function(stamp_find_revision id_var time_var from_var watched_var watchable_var 
   set(where "")
   set(kept FALSE)
   set(error "")
-  if(TOVARO_QUIL_REVISION_ID OR TOVARO_QUIL_REVISION_TIME)
+  set(archive_revision "${source_dir}/build_info/archive-revision")
+  # The placeholder that `git archive` replaces: in a checkout, or without the
+  # file, there is no archive revision.
+  set(archive "$Format:")
+  if(EXISTS "${archive_revision}")
+    file(READ "${archive_revision}" archive LIMIT 256)
+  endif()
+  if(NOT packager_id STREQUAL "" OR NOT packager_time STREQUAL "")
     # The packager's values, checked when they were configured and here
     # again, as every value that goes into the source is.
-    set(id "${TOVARO_QUIL_REVISION_ID}")
+    set(id "${packager_id}")
     set(from "TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME")
-    tovaro_quil_check_revision(error time "${id}" "${TOVARO_QUIL_REVISION_TIME}" "${from}")
+    tovaro_quil_check_revision(error time "${id}" "${packager_time}" "${from}")
   elseif(NOT archive MATCHES "[$]Format:")
     # Filled in, the archive revision wins over Git: a packaging repository
     # made of the unpacked tarball must not stamp its own commit.
     set(from "build_info/archive-revision")
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
+    _stamp_ask_git(git "${source_dir}" "${record}" "${in_build}")
     set(from "Git")
-    set(held "")
-    set(status "")
-    file(REAL_PATH "${SOURCE_DIR}" real_source)
-    if(MARKER AND EXISTS "${RECORD}")
-      # In a build, Git is asked only when the files that told where HEAD
-      # was at the last stamp say something else now: a Git command that
-      # leaves HEAD where it was (`git status`, a branch, a fetch) makes the
-      # build stamp, but costs no Git process.
-      stamp_recorded_head(held id time watched where git_dir top record_error)
-    endif()
-    if(held STREQUAL "yes")
-      set(status held)
-    elseif(held STREQUAL "moved" AND top STREQUAL real_source)
-      # HEAD moved, in the repository and the ref store that the last stamp
-      # found: Git is asked for its commit alone.
-      source_git_commit(status id git_time git_error HEAD)
-    endif()
-    if(NOT status STREQUAL "held" AND NOT status STREQUAL "ok")
-      set(watched "")
-      source_git_head(status id top git_dir common_dir store git_error)
-      if(status STREQUAL "ok")
-        source_git_commit(status id git_time git_error "${id}")
-      endif()
-      if(status STREQUAL "ok")
-        source_git_head_files(watched state "${store}" "${git_dir}" "${common_dir}" "${top}")
-        string(CONCAT where "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
-                            "work-tree ${top}\n${state}")
-      endif()
-    endif()
-    if(status STREQUAL "held" OR status STREQUAL "ok")
+    if(git_status STREQUAL "held" OR git_status STREQUAL "ok")
       # A tree that a bigger repository holds names that repository.
-      if(NOT top STREQUAL real_source)
-        set(from "Git, the repository at ${top}")
+      file(REAL_PATH "${source_dir}" real_source)
+      if(NOT git_top STREQUAL real_source)
+        set(from "Git, the repository at ${git_top}")
       endif()
     endif()
-    if(status STREQUAL "held")
+    set(id "${git_id}")
+    set(time "${git_time}")
+    set(watched "${git_watched}")
+    set(where "${git_where}")
+    if(git_status STREQUAL "held")
       # The commit and the files of the last stamp, as they stand.
-    elseif(status STREQUAL "no-commit" OR status STREQUAL "no-date")
-      stamp_stop("Cannot stamp the build: ${git_error}.")
-    elseif(status STREQUAL "untracked")
+    elseif(git_status STREQUAL "no-commit" OR git_status STREQUAL "no-date")
+      set(error "Cannot stamp the build: ${git_error}.")
+    elseif(git_status STREQUAL "untracked")
       # Git answered that the repository around the tree does not hold it:
       # its commit is not the tree's, and no earlier stamp stands in.
-      string(CONCAT text
+      string(CONCAT error
                     "Cannot stamp the build: ${git_error}.\nBuild from a release tarball made by "
                     "`git archive` (it fills in build_info/archive-revision), or give the commit "
                     "the tree was copied from with -D TOVARO_QUIL_REVISION_ID=<its id> and -D "
                     "TOVARO_QUIL_REVISION_TIME=<its committer time, git log -1 --format=%ct>, or "
                     "commit the tree to that repository.")
-      stamp_stop("${text}")
-    elseif(status STREQUAL "ok")
+    elseif(git_status STREQUAL "ok")
       if(watched STREQUAL "")
         set(watchable FALSE)
         set(where "")
-        if(NOT MARKER)
-          message(WARNING "Git keeps the refs of ${SOURCE_DIR} in a way that this build does "
+        if(NOT in_build)
+          message(WARNING "Git keeps the refs of ${source_dir} in a way that this build does "
                           "not know: every build asks Git for the commit again.")
         endif()
       endif()
-      tovaro_quil_check_revision(error time "${id}" "${git_time}" "Git, for commit ${id},")
+      tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
     else()
-      stamp_earlier_revision(id time "${git_error}")
+      include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_earlier_revision.cmake")
+      stamp_earlier_revision(earlier "${record}" "${source_dir}" "${GIT_EXECUTABLE}"
+                             "${git_error}")
+      set(id "${earlier_id}")
+      set(time "${earlier_time}")
+      set(error "${earlier_error}")
       set(from "an earlier build")
       set(watchable FALSE)
       set(kept TRUE)
     endif()
   endif()
-  if(error)
-    stamp_stop("${error}")
-  endif()
-  set(${id_var} "${id}" PARENT_SCOPE)
-  set(${time_var} "${time}" PARENT_SCOPE)
-  set(${from_var} "${from}" PARENT_SCOPE)
-  set(${watched_var} "${watched}" PARENT_SCOPE)
-  set(${watchable_var} "${watchable}" PARENT_SCOPE)
-  set(${where_var} "${where}" PARENT_SCOPE)
-  set(${kept_var} "${kept}" PARENT_SCOPE)
+  foreach(result IN ITEMS id time from watched watchable where kept error)
+    set(${prefix}_${result} "${${result}}")
+  endforeach()
+  return(PROPAGATE ${results})
 endfunction()
 
-# stamp_earlier_revision(<id_var> <time_var> <git_error>)
-# When Git cannot answer, the commit that an earlier build of this tree
-# stamped stands in, with a warning, but only while it is provably still
-# HEAD's: while the Git files that told where HEAD was then, read again
-# without Git, tell the same. So `sudo make install` after building as
-# yourself does not fail because Git distrusts the tree, and never installs
-# another commit than HEAD's. Otherwise the build stops and says how to go on.
-function(stamp_earlier_revision id_var time_var git_error)
-  set(cannot "Cannot tell which commit ${SOURCE_DIR} is built from: ${git_error}")
-  if(git_error MATCHES "dubious ownership")
-    # The folder to trust is the one Git names: the top of the repository
-    # that holds the tree, which for a copy inside a bigger one is not it.
-    set(trusted_dir "${SOURCE_DIR}")
-    if(git_error MATCHES "safe\\.directory ([^\n]+)")
-      string(STRIP "${CMAKE_MATCH_1}" trusted_dir)
-      string(REGEX REPLACE "^'(.*)'$" "\\1" trusted_dir "${trusted_dir}")
+# _stamp_ask_git(<prefix> <source_dir> <record> <in_build>)
+# HEAD's commit of <source_dir> as Git tells it, at the least cost that
+# stays right. In a build (<in_build>), the record's files are read first:
+# while they say what they said, HEAD is at the recorded commit and no Git is
+# asked; when only the refs moved, one `git log` tells the commit. Else Git
+# is asked where the repository is, then for the commit. Sets
+#   <prefix>_status   "held" (the recorded commit stands), "ok", or a failing
+#                     status of source_git_head or source_git_commit
+#   <prefix>_id, <prefix>_time, <prefix>_top, <prefix>_error
+#                     the commit, its time, the top of the work tree, and for
+#                     a failing status what went wrong
+#   <prefix>_watched, <prefix>_where
+#                     as for stamp_find_revision
+function(_stamp_ask_git prefix source_dir record in_build)
+  set(results status id time top watched where error)
+  list(TRANSFORM results PREPEND "${prefix}_")
+  foreach(result IN LISTS results)
+    set(${result} "")
+  endforeach()
+  set(held "")
+  if(in_build AND EXISTS "${record}")
+    # A Git command that leaves HEAD where it was (`git status`, a branch, a
+    # fetch) makes the build stamp, but costs no Git process.
+    stamp_recorded_head(recorded "${record}" "${source_dir}")
+    set(held "${recorded_held}")
+    foreach(result IN ITEMS id time top watched where)
+      set(${prefix}_${result} "${recorded_${result}}")
+    endforeach()
+  endif()
+  if(held STREQUAL "yes")
+    set(${prefix}_status held)
+    return(PROPAGATE ${results})
+  endif()
+  include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/source_git.cmake")
+  file(REAL_PATH "${source_dir}" real_source)
+  if(held STREQUAL "moved" AND recorded_top STREQUAL real_source)
+    # HEAD moved, in the repository and the ref store that the last stamp
+    # found: Git is asked for its commit alone.
+    source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error HEAD)
+    if(${prefix}_status STREQUAL "ok")
+      return(PROPAGATE ${results})
     endif()
-    string(REPLACE "'" "'\\''" quoted_dir "${trusted_dir}")
-    string(CONCAT ways_out
-                  "Build as the owner of the tree; or, if you trust the tree, run `git config "
-                  "--global --add safe.directory '${quoted_dir}'` and build again; or build ")
-  elseif(git_error MATCHES "unknown repository extension")
-    string(CONCAT ways_out
-                  "The Git in use, ${GIT_EXECUTABLE}, is too old for this repository: configure "
-                  "with -D GIT_EXECUTABLE=<a newer Git> (the reftable ref store needs Git 2.45 or "
-                  "later); or build ")
-  else()
-    set(ways_out "Build from a Git checkout with Git installed, or ")
   endif()
-  string(CONCAT ways_out
-                "${ways_out}from a release tarball made by `git archive` (it fills in "
-                "build_info/archive-revision), or give the commit with -D "
-                "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
-                "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
-  if(NOT EXISTS "${RECORD}")
-    stamp_stop("${cannot}\n${ways_out}")
+  set(${prefix}_watched "")
+  set(${prefix}_where "")
+  source_git_head(${prefix}_status ${prefix}_id ${prefix}_top git_dir common_dir store
+                  ${prefix}_error)
+  if(${prefix}_status STREQUAL "ok")
+    source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error
+                      "${${prefix}_id}")
   endif()
-  stamp_recorded_head(held id time watched where git_dir top error)
-  if(held STREQUAL "none")
-    stamp_stop("${cannot}\nNo earlier build can stand in: ${error}\n${ways_out}")
+  if(${prefix}_status STREQUAL "ok")
+    source_git_head_files(${prefix}_watched state "${store}" "${git_dir}" "${common_dir}"
+                          "${${prefix}_top}")
+    stamp_record_where(${prefix}_where "${store}" "${git_dir}" "${common_dir}" "${${prefix}_top}"
+                       "${state}")
   endif()
-  string(SUBSTRING "${id}" 0 8 short_id)
-  string(TOLOWER "${short_id}" short_id)
-  set(moved "")
-  if(held STREQUAL "moved" OR held STREQUAL "changed")
-    string(CONCAT moved "HEAD may have moved since: the files in ${git_dir} that tell where it is "
-                        "have changed")
-  elseif(held STREQUAL "unknown")
-    set(moved "that build could not see where HEAD was")
-  endif()
-  if(moved)
-    string(CONCAT text "${cannot}\nThe commit stamped by an earlier build, ${short_id}, cannot "
-                       "stand in: ${moved}.\n${ways_out}")
-    stamp_stop("${text}")
-  endif()
-  message(WARNING "Keeping the commit stamped by an earlier build, ${short_id}: ${git_error}")
-  set(${id_var} "${id}" PARENT_SCOPE)
-  set(${time_var} "${time}" PARENT_SCOPE)
+  return(PROPAGATE ${results})
 endfunction()
 
-# stamp_recorded_head(<held_var> <id_var> <time_var> <watched_var> <where_var>
-#                     <git_dir_var> <top_var> <error_var>)
-# Reads the commit of the last stamp from RECORD, and whether HEAD is
-# provably still at it: what the Git files that told where HEAD was (kept in
-# the record after the revision, see stamp_write_record) say now, read
-# without Git, against what they said then. Sets <held_var> to "yes" when
-# they say the same; "moved" when only the refs say something else, so that
-# HEAD is in the same repository with the same ref store, which the record
-# names; "changed" when what leads to them says something else too;
-# "unknown" when the record keeps no such files; and "none" when the record
-# holds no valid commit (<error_var> then says why). Sets the commit's id and
-# time, and, for "yes" and "moved", the files to watch and where HEAD is now,
-# as stamp_find_revision does; <git_dir_var> and <top_var> are the Git
-# directory and the top of the work tree that the record names.
-function(stamp_recorded_head held_var id_var time_var watched_var where_var git_dir_var top_var
-         error_var)
-  set(${held_var} none PARENT_SCOPE)
-  tovaro_quil_read_revision("${RECORD}" "${RECORD}" id time error)
-  if(error)
-    set(${error_var} "${error}" PARENT_SCOPE)
-    return()
-  endif()
-  set(${id_var} "${id}" PARENT_SCOPE)
-  set(${time_var} "${time}" PARENT_SCOPE)
-  set(${held_var} unknown PARENT_SCOPE)
-  file(READ "${RECORD}" record)
-  set(where_regex "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
-  if(NOT record MATCHES "${where_regex}(work-tree ([^\n]*)\n)?)(.*)$")
-    return()
-  endif()
-  set(head "${CMAKE_MATCH_1}")
-  set(store "${CMAKE_MATCH_2}")
-  set(git_dir "${CMAKE_MATCH_3}")
-  set(common_dir "${CMAKE_MATCH_4}")
-  set(top "${CMAKE_MATCH_6}")
-  set(state "${CMAKE_MATCH_7}")
-  # A record of an earlier version names no work tree: the tree was its own.
-  if(top STREQUAL "")
-    file(REAL_PATH "${SOURCE_DIR}" top)
-  endif()
-  set(${git_dir_var} "${git_dir}" PARENT_SCOPE)
-  set(${top_var} "${top}" PARENT_SCOPE)
-  source_git_head_files(watched now "${store}" "${git_dir}" "${common_dir}" "${top}")
-  # The way to the refs ends at the line "refs": a record of an earlier
-  # version has none.
-  string(FIND "\n${now}" "\nrefs\n" way_end)
-  string(FIND "\n${state}" "\nrefs\n" recorded_way_end)
-  string(SUBSTRING "${now}" 0 ${way_end} way)
-  string(SUBSTRING "${state}" 0 ${recorded_way_end} recorded_way)
-  if(watched STREQUAL "" OR way_end EQUAL -1 OR recorded_way_end EQUAL -1
-     OR NOT way STREQUAL recorded_way)
-    set(${held_var} changed PARENT_SCOPE)
-    return()
-  endif()
-  if(now STREQUAL state)
-    set(${held_var} yes PARENT_SCOPE)
-  else()
-    set(${held_var} moved PARENT_SCOPE)
-  endif()
-  set(${watched_var} "${watched}" PARENT_SCOPE)
-  set(${where_var} "${head}${now}" PARENT_SCOPE)
-endfunction()
-
-# stamp_texts(<id> <time> <source_var> <resource_var> <short_id_var> <date_var>)
-# Sets <source_var> to TEMPLATE, and <resource_var> to RESOURCE_TEMPLATE (when
-# there is one), configured with the three values that build_info hands out,
-# named in the templates as its accessors are: @VERSION_TEXT@, @REVISION_ID@
-# (the id's first 8 digits, its short id) and @REVISION_DATE@. Sets
-# <short_id_var> and <date_var> to the last two, for the log.
-function(stamp_texts id time source_var resource_var short_id_var date_var)
-  set(VERSION_TEXT "${VERSION}")
-  string(SUBSTRING "${id}" 0 8 REVISION_ID)
-  string(TOLOWER "${REVISION_ID}" REVISION_ID)
+# stamp_texts(<prefix> <version> <id> <time> <template> <resource_template>)
+# Sets <prefix>_source to <template>, and <prefix>_resource to
+# <resource_template> (when there is one), configured with the three values
+# that build_info hands out, named in the templates as its accessors are:
+# @VERSION_TEXT@ (<version>), @REVISION_ID@ (the short id of the commit
+# <id>) and @REVISION_DATE@ (its committer time <time>). Sets
+# <prefix>_short_id and <prefix>_date to the last two, for the log.
+function(stamp_texts prefix version id time template resource_template)
+  set(VERSION_TEXT "${version}")
+  tovaro_quil_short_id(REVISION_ID "${id}")
   # The committer time in UTC, written the same whatever the builder's locale
   # and time zone; the day keeps its leading zero, so the text is always 24
-  # long. string(TIMESTAMP) formats the time in SOURCE_DATE_EPOCH when that is
-  # set, which is how it formats a given time rather than the current one.
-  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${time}")
-  string(TIMESTAMP REVISION_DATE "%a %b %d %H:%M:%S %Y" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # an empty value unsets it
-  file(READ "${TEMPLATE}" template)
-  string(CONFIGURE "${template}" source @ONLY)
-  set(resource "")
-  if(RESOURCE_OUTPUT)
-    file(READ "${RESOURCE_TEMPLATE}" template)
-    string(CONFIGURE "${template}" resource @ONLY)
+  # long.
+  file_utc_text(REVISION_DATE "%a %b %d %H:%M:%S %Y" "${time}")
+  file(READ "${template}" text)
+  string(CONFIGURE "${text}" ${prefix}_source @ONLY)
+  set(${prefix}_resource "")
+  if(resource_template)
+    file(READ "${resource_template}" text)
+    string(CONFIGURE "${text}" ${prefix}_resource @ONLY)
   endif()
-  set(${source_var} "${source}" PARENT_SCOPE)
-  set(${resource_var} "${resource}" PARENT_SCOPE)
-  set(${short_id_var} "${REVISION_ID}" PARENT_SCOPE)
-  set(${date_var} "${REVISION_DATE}" PARENT_SCOPE)
+  set(${prefix}_short_id "${REVISION_ID}")
+  set(${prefix}_date "${REVISION_DATE}")
+  return(PROPAGATE ${prefix}_source ${prefix}_resource ${prefix}_short_id ${prefix}_date)
 endfunction()
 
-# stamp_write_source(<source> <resource>): writes the texts into OUTPUT and
-# RESOURCE_OUTPUT, each only when it changed.
-function(stamp_write_source source resource)
-  file_update("${OUTPUT}" "${source}" NEWER DERIVED ${OBJECTS})
-  if(RESOURCE_OUTPUT)
-    file_update("${RESOURCE_OUTPUT}" "${resource}" NEWER)
+# stamp_outputs_hold(<hold_var> <output> <source> <resource_output> <resource>)
+# Sets <hold_var> to whether <output> and <resource_output> (when there is
+# one) still hold the texts <source> and <resource>: no other build at once
+# has written its own over them since.
+function(stamp_outputs_hold hold_var output source resource_output resource)
+  _stamp_file_holds(${hold_var} "${output}" "${source}")
+  if(${hold_var} AND resource_output)
+    _stamp_file_holds(${hold_var} "${resource_output}" "${resource}")
   endif()
+  return(PROPAGATE ${hold_var})
 endfunction()
 
-# stamp_outputs_hold(<hold_var> <source> <resource> <id> <time>)
-# Sets <hold_var> to whether OUTPUT and RESOURCE_OUTPUT still hold the texts
-# <source> and <resource>, and RECORD the commit <id> of <time>: no other
-# build at once has written its own over them since.
-function(stamp_outputs_hold hold_var source resource id time)
-  set(hold FALSE)
-  tovaro_quil_read_revision("${RECORD}" "${RECORD}" recorded_id recorded_time error)
-  if(EXISTS "${OUTPUT}" AND recorded_id STREQUAL id AND recorded_time STREQUAL time)
-    file(READ "${OUTPUT}" now)
-    if("${now}" STREQUAL "${source}")
-      set(hold TRUE)
+# _stamp_file_holds(<holds_var> <file> <text>): whether <file> exists and
+# holds <text>.
+function(_stamp_file_holds holds_var file text)
+  set(${holds_var} FALSE)
+  if(EXISTS "${file}")
+    file(READ "${file}" now)
+    if("${now}" STREQUAL "${text}")
+      set(${holds_var} TRUE)
     endif()
   endif()
-  if(hold AND RESOURCE_OUTPUT)
-    set(hold FALSE)
-    if(EXISTS "${RESOURCE_OUTPUT}")
-      file(READ "${RESOURCE_OUTPUT}" now)
-      if("${now}" STREQUAL "${resource}")
-        set(hold TRUE)
-      endif()
-    endif()
-  endif()
-  set(${hold_var} ${hold} PARENT_SCOPE)
+  return(PROPAGATE ${holds_var})
 endfunction()
 
-# stamp_write_record(<id> <time> <started> <watched> <where>)
-# Keeps the revision in RECORD, for the release archives and for a later run
-# that Git cannot answer. When the run began at <started> after every file
-# <watched> was last written, what they said, <where>, follows: while they say
-# the same, HEAD has not moved.
-function(stamp_write_record id time started watched where)
-  stamp_watched_times(times coarse "${started}" "${watched}")
-  if(NOT times)
-    set(where "")
-  endif()
-  file_update("${RECORD}" "${id}\n${time}\n${where}")
-endfunction()
-
-# stamp_stop(<message>): stops the run with the message, and leaves no
-# pending marker of it behind.
-function(stamp_stop text)
+# stamp_stop(<pending> <message>): stops the run with the message, and leaves
+# no pending marker <pending> of it behind.
+function(stamp_stop pending text)
   if(pending)
     file(REMOVE "${pending}")
   endif()
@@ -360,23 +257,42 @@ if(MARKER)
 else()
   file_clock(started "${RECORD}.clock")
 endif()
-stamp_find_revision(id time from watched watchable where kept)
-stamp_texts("${id}" "${time}" source resource short_id date)
-stamp_write_source("${source}" "${resource}")
-if(NOT kept)
-  stamp_write_record("${id}" "${time}" "${started}" "${watched}" "${where}")
+stamp_find_revision(found "${SOURCE_DIR}" "${RECORD}" "${MARKER}" "${TOVARO_QUIL_REVISION_ID}"
+                    "${TOVARO_QUIL_REVISION_TIME}")
+if(found_error)
+  stamp_stop("${pending}" "${found_error}")
+endif()
+stamp_texts(text "${VERSION}" "${found_id}" "${found_time}" "${TEMPLATE}" "${RESOURCE_TEMPLATE}")
+file_update("${OUTPUT}" "${text_source}" NEWER DERIVED ${OBJECTS})
+if(RESOURCE_OUTPUT)
+  file_update("${RESOURCE_OUTPUT}" "${text_resource}" NEWER)
+endif()
+if(NOT found_kept)
+  # The revision is kept for the release archives and for the next stamp;
+  # where HEAD was, only when each watched file was last written before the
+  # run began, so that what the run read of them stands.
+  stamp_watched_times(times coarse "${started}" "${found_watched}")
+  if(NOT times)
+    set(found_where "")
+  endif()
+  stamp_record_write("${RECORD}" "${found_id}" "${found_time}" "${found_where}")
 endif()
 if(MARKER)
-  stamp_marker_finish("${MARKER}" "${pending}" ${LINK_COUNT} ${watchable} "${watched}")
+  stamp_marker_finish("${MARKER}" "${pending}" ${LINK_COUNT} ${found_watchable}
+                      "${found_watched}")
   # Another build at once, which read an older HEAD, may have written its
   # texts over this run's before this run's marker took its place. That run
   # leaves no marker, as HEAD moved while it ran, but it may have removed
   # the marker before this one put its own in place: then the texts that
   # stand are no longer those of the marker, which goes.
-  stamp_outputs_hold(hold "${source}" "${resource}" "${id}" "${time}")
+  stamp_record_holds(hold "${RECORD}" "${found_id}" "${found_time}")
+  if(hold)
+    stamp_outputs_hold(hold "${OUTPUT}" "${text_source}" "${RESOURCE_OUTPUT}" "${text_resource}")
+  endif()
   if(NOT hold)
     file(REMOVE "${MARKER}")
   endif()
 else()
-  message(STATUS "${PACKAGE} ${VERSION}, commit ${short_id} of ${date} (from ${from})")
+  message(STATUS "${PACKAGE} ${VERSION}, commit ${text_short_id} of ${text_date} "
+                 "(from ${found_from})")
 endif()

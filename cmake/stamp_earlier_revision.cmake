@@ -1,0 +1,72 @@
+# When Git cannot answer, the commit that an earlier build of the tree
+# stamped stands in, with a warning, but only while it is provably still
+# HEAD's: while the Git files that told where HEAD was then, read again
+# without Git, tell the same. So `sudo make install` after building as
+# yourself does not fail because Git distrusts the tree, and never installs
+# another commit than HEAD's. Otherwise the build stops and says how to go
+# on. Included by the stamping script, after stamp_record.cmake, only when
+# Git has failed.
+
+# stamp_earlier_revision(<prefix> <record> <source_dir> <git> <git_error>)
+# Sets <prefix>_id and <prefix>_time to the commit kept in <record> when it
+# stands in for HEAD of <source_dir>, which the Git <git> could not tell,
+# failing with <git_error>; else <prefix>_error to why not, with the ways
+# out.
+function(stamp_earlier_revision prefix record source_dir git git_error)
+  set(results ${prefix}_id ${prefix}_time ${prefix}_error)
+  foreach(result IN LISTS results)
+    set(${result} "")
+  endforeach()
+  set(cannot "Cannot tell which commit ${source_dir} is built from: ${git_error}")
+  if(git_error MATCHES "dubious ownership")
+    # The folder to trust is the one Git names: the top of the repository
+    # that holds the tree, which for a copy inside a bigger one is not it.
+    set(trusted_dir "${source_dir}")
+    if(git_error MATCHES "safe\\.directory ([^\n]+)")
+      string(STRIP "${CMAKE_MATCH_1}" trusted_dir)
+      string(REGEX REPLACE "^'(.*)'$" "\\1" trusted_dir "${trusted_dir}")
+    endif()
+    string(REPLACE "'" "'\\''" quoted_dir "${trusted_dir}")
+    string(CONCAT ways_out
+                  "Build as the owner of the tree; or, if you trust the tree, run `git config "
+                  "--global --add safe.directory '${quoted_dir}'` and build again; or build ")
+  elseif(git_error MATCHES "unknown repository extension")
+    string(CONCAT ways_out
+                  "The Git in use, ${git}, is too old for this repository: configure with -D "
+                  "GIT_EXECUTABLE=<a newer Git> (the reftable ref store needs Git 2.45 or "
+                  "later); or build ")
+  else()
+    set(ways_out "Build from a Git checkout with Git installed, or ")
+  endif()
+  string(CONCAT ways_out
+                "${ways_out}from a release tarball made by `git archive` (it fills in "
+                "build_info/archive-revision), or give the commit with -D "
+                "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
+                "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
+  if(NOT EXISTS "${record}")
+    set(${prefix}_error "${cannot}\n${ways_out}")
+    return(PROPAGATE ${results})
+  endif()
+  stamp_recorded_head(recorded "${record}" "${source_dir}")
+  if(recorded_held STREQUAL "none")
+    set(${prefix}_error "${cannot}\nNo earlier build can stand in: ${recorded_error}\n${ways_out}")
+    return(PROPAGATE ${results})
+  endif()
+  tovaro_quil_short_id(short_id "${recorded_id}")
+  set(moved "")
+  if(recorded_held STREQUAL "moved" OR recorded_held STREQUAL "changed")
+    string(CONCAT moved "HEAD may have moved since: the files in ${recorded_git_dir} that tell "
+                        "where it is have changed")
+  elseif(recorded_held STREQUAL "unknown")
+    set(moved "that build could not see where HEAD was")
+  endif()
+  if(moved)
+    string(CONCAT ${prefix}_error "${cannot}\nThe commit stamped by an earlier build, "
+                                  "${short_id}, cannot stand in: ${moved}.\n${ways_out}")
+    return(PROPAGATE ${results})
+  endif()
+  message(WARNING "Keeping the commit stamped by an earlier build, ${short_id}: ${git_error}")
+  set(${prefix}_id "${recorded_id}")
+  set(${prefix}_time "${recorded_time}")
+  return(PROPAGATE ${results})
+endfunction()

@@ -1,0 +1,115 @@
+# The revision record, build_info.revision: what the last stamp of a build
+# tree found, for the release archives and for the next stamp. This file
+# alone writes and reads it; its lines are
+#
+#   <id>                          the commit stamped, and its committer time:
+#   <time>                        a revision as revision.cmake reads it
+#   store <ref store>             where HEAD was, when the stamp can vouch
+#   git-dir <Git directory>       for it: the layout that Git gave (the ref
+#   common-dir <common directory> store, the repository's own and common
+#   work-tree <top of work tree>  Git directories, the top of the work tree)
+#   <state>                       and what the Git files that tell where HEAD
+#                                 is said, as source_git_head_files reads them
+#
+# The lines after the revision are left out when the stamp cannot vouch for
+# them: while the files read again say the same, HEAD is where it was.
+# Included by the stamping script after revision.cmake, file_update.cmake and
+# source_git_head_files.cmake.
+
+# stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <state>)
+# Sets <where_var> to the lines of the record after the revision.
+function(stamp_record_where where_var store git_dir common_dir top state)
+  string(CONCAT ${where_var} "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
+                             "work-tree ${top}\n${state}")
+  return(PROPAGATE ${where_var})
+endfunction()
+
+# stamp_record_write(<record> <id> <time> <where>)
+# Keeps the revision <id> of <time> in the file <record>, and <where>
+# (stamp_record_where's lines, or nothing) after it.
+function(stamp_record_write record id time where)
+  file_update("${record}" "${id}\n${time}\n${where}")
+endfunction()
+
+# stamp_record_holds(<holds_var> <record> <id> <time>)
+# Sets <holds_var> to whether the file <record> keeps the revision <id> of
+# <time>.
+function(stamp_record_holds holds_var record id time)
+  set(${holds_var} FALSE)
+  if(EXISTS "${record}")
+    file(READ "${record}" text LIMIT 256)
+    string(FIND "${text}" "${id}\n${time}\n" at)
+    if(at EQUAL 0)
+      set(${holds_var} TRUE)
+    endif()
+  endif()
+  return(PROPAGATE ${holds_var})
+endfunction()
+
+# stamp_recorded_head(<prefix> <record> <source_dir>)
+# Reads the record of the last stamp of <source_dir>'s build, and whether
+# HEAD is provably still at its commit: what the Git files that told where
+# HEAD was say now, read without Git, against what they said then. Sets
+#   <prefix>_held     "yes" when they say the same; "moved" when only the refs
+#                     say something else, so that HEAD is in the same
+#                     repository with the same ref store; "changed" when what
+#                     leads to the refs says something else too; "unknown"
+#                     when the record keeps no such files; "none" when it
+#                     holds no valid revision (<prefix>_error says why)
+#   <prefix>_id, <prefix>_time    the recorded commit and its time
+#   <prefix>_git_dir, <prefix>_top
+#                     the Git directory and the top of the work tree that the
+#                     record names
+#   <prefix>_watched, <prefix>_where
+#                     for "yes" and "moved": the files to watch, one a line,
+#                     and the record's lines after the revision as they stand
+#                     now (see source_git_head_files)
+function(stamp_recorded_head prefix record source_dir)
+  set(results held id time git_dir top watched where error)
+  list(TRANSFORM results PREPEND "${prefix}_")
+  foreach(result IN LISTS results)
+    set(${result} "")
+  endforeach()
+  set(${prefix}_held none)
+  tovaro_quil_read_revision("${record}" "${record}" ${prefix}_id ${prefix}_time ${prefix}_error)
+  if(${prefix}_error)
+    return(PROPAGATE ${results})
+  endif()
+  set(${prefix}_held unknown)
+  file(READ "${record}" text)
+  set(where_regex "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
+  if(NOT text MATCHES "${where_regex}(work-tree ([^\n]*)\n)?)(.*)$")
+    return(PROPAGATE ${results})
+  endif()
+  set(store "${CMAKE_MATCH_2}")
+  set(git_dir "${CMAKE_MATCH_3}")
+  set(common_dir "${CMAKE_MATCH_4}")
+  set(top "${CMAKE_MATCH_6}")
+  set(state "${CMAKE_MATCH_7}")
+  # A record of an earlier version names no work tree: the tree was its own.
+  if(top STREQUAL "")
+    file(REAL_PATH "${source_dir}" top)
+  endif()
+  set(${prefix}_git_dir "${git_dir}")
+  set(${prefix}_top "${top}")
+  source_git_head_files(watched now "${store}" "${git_dir}" "${common_dir}" "${top}")
+  # The way to the refs ends at the line "refs": a record of an earlier
+  # version has none.
+  string(FIND "\n${now}" "\nrefs\n" way_end)
+  string(FIND "\n${state}" "\nrefs\n" recorded_way_end)
+  string(SUBSTRING "${now}" 0 ${way_end} way)
+  string(SUBSTRING "${state}" 0 ${recorded_way_end} recorded_way)
+  if(watched STREQUAL "" OR way_end EQUAL -1 OR recorded_way_end EQUAL -1
+     OR NOT way STREQUAL recorded_way)
+    set(${prefix}_held changed)
+    return(PROPAGATE ${results})
+  endif()
+  if(now STREQUAL state)
+    set(${prefix}_held yes)
+  else()
+    set(${prefix}_held moved)
+  endif()
+  set(${prefix}_watched "${watched}")
+  stamp_record_where(${prefix}_where "${store}" "${git_dir}" "${common_dir}" "${top}" "${now}")
+  return(PROPAGATE ${results})
+endfunction()
