@@ -671,20 +671,23 @@ repointed)
   ;;
 watch-limits)
   # More files to watch than the build has links for: the tree reached
-  # through a path of 25 symbolic links, each in a folder of its own, puts
-  # 25 folders on the way to its Git directory, before HEAD and its branch.
-  # Then every build stamps, and no commit is missed. Each link leads to a
-  # plain folder, so that the system resolves none inside another: through
-  # a chain of links that lead through links, as deep as it is long, a
-  # loaded run once failed to open a file of the tree.
+  # through a path of one symbolic link more than the build has, each in a
+  # folder of its own, puts as many folders on the way to its Git directory,
+  # before HEAD and its branch. Then every build stamps, and no commit is
+  # missed. Each link leads to a plain folder, so that the system resolves
+  # none inside another: through a chain of links that lead through links,
+  # as deep as it is long, a loaded run once failed to open a file of the
+  # tree.
+  links=$(sed -n 's/^set(link_count \([0-9]*\))$/\1/p' "$source_dir/build_info/CMakeLists.txt")
+  [[ -n $links ]] || fail "build_info/CMakeLists.txt sets no link_count"
   mkdir "$work/way-0"
   target=$work/way-0
-  for n in {1..24}; do
+  for ((n = 1; n <= links; n++)); do
     mkdir "$work/way-$n"
     ln -s "$work/way-$n" "$work/way-$((n - 1))/link"
     target+=/link
   done
-  ln -s "$repo" "$work/way-24/tree"
+  ln -s "$repo" "$work/way-$links/tree"
   target+=/tree
   configure "$target" "$out"
   for n in 1 2; do
