@@ -50,19 +50,23 @@ endfunction()
 # file_wait_past(<ok_var> <time> <probe>): returns once a file written now,
 # <probe>, gets a later time than <time>, so that whatever is written after
 # that looks newer than <time> even where times have coarse steps. Gives up
-# after two seconds of the system clock and sets <ok_var> to FALSE: <time> then
-# lies in the future, or the file system's clock does not move.
+# after two seconds of the system clock from the first look and sets <ok_var>
+# to FALSE: <time> then lies in the future, or the file system's clock does
+# not move.
 function(file_wait_past ok_var time probe)
-  file_system_seconds(deadline)
-  math(EXPR deadline "${deadline} + 2")
   set(ok TRUE)
+  # The system clock is read only when a look finds <time> not yet past: most
+  # often it is past at the first.
+  set(deadline "")
   while(TRUE)
     file_clock(now "${probe}")
     if(now VERSION_GREATER time)
       break()
     endif()
     file_system_seconds(clock)
-    if(clock GREATER deadline)
+    if(deadline STREQUAL "")
+      math(EXPR deadline "${clock} + 2")
+    elseif(clock GREATER deadline)
       set(ok FALSE)
       break()
     endif()
