@@ -1,6 +1,7 @@
 # The project inside a bigger build, with real CMake and Git: a throw-away
 # superproject that has targets of its own named dist and build_info, and a
-# program that links tovaro-quil::build_info and prints RevisionId(). The
+# program that prints RevisionId() through a shared library of its own, which
+# links tovaro-quil::build_info. The
 # project comes in as a submodule, through FetchContent, as a copy committed
 # to the superproject's repository (vendored), by `git subtree add --squash`,
 # or as a copy that the repository around it does not hold (untracked).
@@ -33,15 +34,22 @@ $1
 # The superproject's own targets, named as the project's could have been.
 add_custom_target(dist COMMAND "\${CMAKE_COMMAND}" -E echo "the superproject's dist")
 add_library(build_info INTERFACE)
+add_library(revision SHARED revision.cpp)
+target_link_libraries(revision PRIVATE tovaro-quil::build_info build_info)
 add_executable(show show.cpp)
-target_link_libraries(show PRIVATE tovaro-quil::build_info build_info)
+target_link_libraries(show PRIVATE revision)
 EOF
-  cat >"$super/show.cpp" <<'EOF'
+  cat >"$super/revision.cpp" <<'EOF'
 #include "build_info.h"
 
+const char* ShownRevision() { return RevisionId(); }
+EOF
+  cat >"$super/show.cpp" <<'EOF'
 #include <cstdio>
 
-int main() { std::printf("%s\n", RevisionId()); }
+const char* ShownRevision();
+
+int main() { std::printf("%s\n", ShownRevision()); }
 EOF
 }
 
