@@ -69,6 +69,12 @@ function(source_git_head_files files_var state_var store git_dir common_dir top)
     cmake_path(GET dot_git PARENT_PATH base)
     _source_git_named_dir(named "${base}" "${dot_git}" "gitdir: ")
     string(APPEND paths "${named}\n")
+    # A linked worktree's Git directory names the worktree back, and `git
+    # worktree move` rewrites that when it takes the worktree elsewhere, as
+    # it may before it moves another into its place.
+    if(EXISTS "${git_dir}/gitdir")
+      string(APPEND way "${git_dir}/gitdir\n")
+    endif()
   endif()
   _source_git_named_dir(common "${git_dir}" "${git_dir}/commondir" "")
   string(APPEND paths "${common}\n${files}")

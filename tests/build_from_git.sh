@@ -115,6 +115,17 @@ rebuilds)
   commit "$repo" "2026-08-08T08:08:08Z"
   build_and_expect_head "$repo" "$out"
   build_and_expect_head "$wt" "$work/wt build"
+  # A worktree moved away, and another, made before its build, moved into
+  # its place with `git worktree move`, which keeps the times of what it
+  # moves: the build of that path follows the worktree now there.
+  git -C "$repo" worktree add -q -b moving "$work/moving" HEAD~1
+  git -C "$repo" worktree add -q -b other "$work/other tree" HEAD~1
+  git -C "$work/other tree" commit -q --allow-empty -m other
+  configure "$work/moving" "$work/moving build"
+  build_and_expect_head "$work/moving" "$work/moving build"
+  git -C "$repo" worktree move "$work/moving" "$work/moved away"
+  git -C "$repo" worktree move "$work/other tree" "$work/moving"
+  build_and_expect_head "$work/moving" "$work/moving build"
   # HEAD written by hand in the other forms that Git reads, then its branch
   # moved from the linked worktree, which leaves this HEAD alone.
   if [[ $ref_format == files ]]; then
