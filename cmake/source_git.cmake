@@ -130,7 +130,10 @@ function(source_git_head status_var id_var top_var git_dir_var common_dir_var st
   file(REAL_PATH "${SOURCE_DIR}" top)
   _source_git_has_own(own)
   if(own AND NOT git_top STREQUAL top)
-    set(${error_var} "${SOURCE_DIR} is not the top of its own Git work tree" PARENT_SCOPE)
+    string(CONCAT error "${SOURCE_DIR} is not the top of its own Git work tree: Git takes "
+                        "${git_top} for it (core.worktree, in the repository's configuration, "
+                        "can say so)")
+    set(${error_var} "${error}" PARENT_SCOPE)
     return()
   elseif(NOT own)
     # Git's own answer for where the tree lies in that work tree must lead

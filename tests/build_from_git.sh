@@ -753,7 +753,8 @@ work-tree-elsewhere)
   cp -R "$super/sub" "$super/copy"
   expect_eq "the work tree of the copy" "$(cd "$super/sub" && pwd -P)" \
     "$(git -C "$super/copy" rev-parse --show-toplevel)"
-  expect_stop "is not the top of its own Git work tree" configure "$super/copy" "$work/copy-build"
+  expect_stop "is not the top of its own Git work tree: Git takes $(cd "$super/sub" && pwd -P) for it" \
+    configure "$super/copy" "$work/copy-build"
   ;;
 too-old)
   # A Git too old for the repository's ref store says so in a fresh build.
