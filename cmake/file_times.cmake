@@ -50,9 +50,9 @@ endfunction()
 # file_wait_past(<ok_var> <time> <probe>): returns once a file written now,
 # <probe>, gets a later time than <time>, so that whatever is written after
 # that looks newer than <time> even where times have coarse steps. Gives up
-# after two seconds of the system clock from the first look and sets <ok_var>
-# to FALSE: <time> then lies in the future, or the file system's clock does
-# not move.
+# once the system clock, in whole seconds, has passed two seconds after that
+# of the first look (two to three seconds), and sets <ok_var> to FALSE:
+# <time> then lies in the future, or the file system's clock does not move.
 function(file_wait_past ok_var time probe)
   set(ok TRUE)
   # The system clock is read only when a look finds <time> not yet past: most

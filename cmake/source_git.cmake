@@ -57,6 +57,7 @@ endfunction()
 # source_git(<out_var> <error_var> <git arguments>...)
 # Sets <out_var> to Git's output; on failure sets <error_var> to what went wrong.
 function(source_git out_var error_var)
+  set(${error_var} "" PARENT_SCOPE)
   if(NOT GIT_EXECUTABLE)
     set(${error_var} "Git was not found" PARENT_SCOPE)
     return()

@@ -214,8 +214,9 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
   set(files "")
   set(state "")
   set(path "${git_dir}/HEAD")
-  # Git follows at most five levels of symbolic refs.
-  foreach(level RANGE 5)
+  # Git reads at most five refs from HEAD to the commit: HEAD, three
+  # symbolic refs and the branch.
+  foreach(level RANGE 4)
     cmake_path(GET path PARENT_PATH folder)
     while(NOT IS_DIRECTORY "${folder}")
       cmake_path(GET folder PARENT_PATH folder)

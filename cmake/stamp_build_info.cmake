@@ -47,8 +47,8 @@ endforeach()
 #                       failed: the record stays as it is
 #   <prefix>_error      why the build cannot be stamped; the rest is then void
 function(stamp_find_revision prefix source_dir record in_build packager_id packager_time)
-  set(results id time from watched watchable where kept error)
-  list(TRANSFORM results PREPEND "${prefix}_")
+  set(names id time from watched watchable where kept error)
+  list(TRANSFORM names PREPEND "${prefix}_" OUTPUT_VARIABLE results)
   # The packager's values and the archive revision change only with the
   # build's own inputs: nothing else to watch.
   set(watched "")
@@ -123,8 +123,8 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
       set(kept TRUE)
     endif()
   endif()
-  foreach(result IN ITEMS id time from watched watchable where kept error)
-    set(${prefix}_${result} "${${result}}")
+  foreach(name IN LISTS names)
+    set(${prefix}_${name} "${${name}}")
   endforeach()
   return(PROPAGATE ${results})
 endfunction()
@@ -133,8 +133,10 @@ endfunction()
 # HEAD's commit of <source_dir> as Git tells it, at the least cost that
 # stays right. In a build (<in_build>), the record's files are read first:
 # while they say what they said, HEAD is at the recorded commit and no Git is
-# asked; when only the refs moved, one `git log` tells the commit. Else Git
-# is asked where the repository is, then for the commit. Sets
+# asked; when only the refs moved in a tree that is its repository's top,
+# one `git log` tells the commit. Else Git is asked where the repository is
+# (and, for a tree inside a bigger one, whether HEAD holds it), then for the
+# commit. Sets
 #   <prefix>_status   "held" (the recorded commit stands), "ok", or a failing
 #                     status of source_git_head or source_git_commit
 #   <prefix>_id, <prefix>_time, <prefix>_top, <prefix>_error
@@ -174,17 +176,17 @@ function(_stamp_ask_git prefix source_dir record in_build)
   endif()
   set(${prefix}_watched "")
   set(${prefix}_where "")
-  source_git_head(${prefix}_status ${prefix}_id ${prefix}_top git_dir common_dir store
-                  ${prefix}_error)
+  source_git_head(${prefix}_status ${prefix}_id ${prefix}_top head_git_dir head_common_dir
+                  head_store ${prefix}_error)
   if(${prefix}_status STREQUAL "ok")
     source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error
                       "${${prefix}_id}")
   endif()
   if(${prefix}_status STREQUAL "ok")
-    source_git_head_files(${prefix}_watched state "${store}" "${git_dir}" "${common_dir}"
-                          "${${prefix}_top}")
-    stamp_record_where(${prefix}_where "${store}" "${git_dir}" "${common_dir}" "${${prefix}_top}"
-                       "${state}")
+    source_git_head_files(${prefix}_watched state "${head_store}" "${head_git_dir}"
+                          "${head_common_dir}" "${${prefix}_top}")
+    stamp_record_where(${prefix}_where "${head_store}" "${head_git_dir}" "${head_common_dir}"
+                       "${${prefix}_top}" "${state}")
   endif()
   return(PROPAGATE ${results})
 endfunction()

@@ -5,7 +5,9 @@
 # yourself does not fail because Git distrusts the tree, and never installs
 # another commit than HEAD's. Otherwise the build stops and says how to go
 # on. Included by the stamping script, after stamp_record.cmake, only when
-# Git has failed.
+# Git has failed. Its function returns its results with return(PROPAGATE),
+# which needs the policies of CMake 3.25.
+cmake_policy(VERSION 3.25)
 
 # stamp_earlier_revision(<prefix> <record> <source_dir> <git> <git_error>)
 # Sets <prefix>_id and <prefix>_time to the commit kept in <record> when it

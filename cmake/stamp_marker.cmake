@@ -23,7 +23,9 @@
 # again; so does a run that is killed.
 #
 # Included by the stamping script after file_times.cmake and file_update.cmake,
-# whose functions it uses.
+# whose functions it uses. Its functions return their results with
+# return(PROPAGATE), which needs the policies of CMake 3.25.
+cmake_policy(VERSION 3.25)
 
 # stamp_marker_begin(<pending_var> <marker>): makes this run's marker, a file
 # beside <marker> with a name of its own (two builds at once each have theirs),
@@ -94,15 +96,15 @@ endfunction()
 # where the time is even). Sets <coarse_var> to the longest step of those
 # times: 0 where none falls on a whole second, else 1 or, for an even one, 2.
 function(stamp_watched_times times_var coarse_var before watched)
-  set(times "")
+  set(listed "")
   set(step 0)
   set(rest "${watched}")
   while(rest MATCHES "^([^\n]*)\n(.*)$")
     set(path "${CMAKE_MATCH_1}")
     set(rest "${CMAKE_MATCH_2}")
     file_time(changed "${path}")
-    file_time_is_coarse(coarse "${changed}")
-    if(coarse AND changed MATCHES "^([0-9]+)[.]")
+    file_time_is_coarse(whole_seconds "${changed}")
+    if(whole_seconds AND changed MATCHES "^([0-9]+)[.]")
       # A write later in the same second would keep that time; in the same
       # two seconds, where the time is even, as FAT keeps times.
       math(EXPR file_step "2 - ${CMAKE_MATCH_1} % 2")
@@ -118,9 +120,9 @@ function(stamp_watched_times times_var coarse_var before watched)
       set(${coarse_var} 0)
       return(PROPAGATE ${times_var} ${coarse_var})
     endif()
-    string(APPEND times "${changed} ${path}\n")
+    string(APPEND listed "${changed} ${path}\n")
   endwhile()
-  set(${times_var} "${times}")
+  set(${times_var} "${listed}")
   set(${coarse_var} ${step})
   return(PROPAGATE ${times_var} ${coarse_var})
 endfunction()

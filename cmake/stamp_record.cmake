@@ -1,6 +1,7 @@
 # The revision record, build_info.revision: what the last stamp of a build
-# tree found, for the release archives and for the next stamp. This file
-# alone writes and reads it; its lines are
+# tree found, for the release archives and for the next stamp. The stamp
+# writes and reads it here alone (CPack reads the revision, its first two
+# lines, with revision.cmake); its lines are
 #
 #   <id>                          the commit stamped, and its committer time:
 #   <time>                        a revision as revision.cmake reads it
@@ -14,7 +15,9 @@
 # The lines after the revision are left out when the stamp cannot vouch for
 # them: while the files read again say the same, HEAD is where it was.
 # Included by the stamping script after revision.cmake, file_update.cmake and
-# source_git_head_files.cmake.
+# source_git_head_files.cmake. Its functions return their results with
+# return(PROPAGATE), which needs the policies of CMake 3.25.
+cmake_policy(VERSION 3.25)
 
 # stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <state>)
 # Sets <where_var> to the lines of the record after the revision.
@@ -96,11 +99,11 @@ function(stamp_recorded_head prefix record source_dir)
   # The way to the refs ends at the line "refs": a record of an earlier
   # version has none.
   string(FIND "\n${now}" "\nrefs\n" way_end)
-  string(FIND "\n${state}" "\nrefs\n" recorded_way_end)
+  string(FIND "\n${state}" "\nrefs\n" way_then_end)
   string(SUBSTRING "${now}" 0 ${way_end} way)
-  string(SUBSTRING "${state}" 0 ${recorded_way_end} recorded_way)
-  if(watched STREQUAL "" OR way_end EQUAL -1 OR recorded_way_end EQUAL -1
-     OR NOT way STREQUAL recorded_way)
+  string(SUBSTRING "${state}" 0 ${way_then_end} way_then)
+  if(watched STREQUAL "" OR way_end EQUAL -1 OR way_then_end EQUAL -1
+     OR NOT way STREQUAL way_then)
     set(${prefix}_held changed)
     return(PROPAGATE ${results})
   endif()
