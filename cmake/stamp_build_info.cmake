@@ -9,8 +9,9 @@
 #         [-D TOVARO_QUIL_REVISION_ID=<id> -D TOVARO_QUIL_REVISION_TIME=<seconds>]
 #         -D TEMPLATE=<stamped_values.cpp.in> -D OUTPUT=<stamped_values.cpp>
 #         -D RECORD=<build_info.revision: what the last good stamp found>
+#         -D LINK_COUNT=<how many Git files a build can watch>
 #         [-D RESOURCE_TEMPLATE=<in> -D RESOURCE_OUTPUT=<out>]
-#         [-D MARKER=<marker> -D LINK_COUNT=<links> -D OBJECTS=<made from OUTPUT>]
+#         [-D MARKER=<marker> -D OBJECTS=<made from OUTPUT>]
 #         -P stamp_build_info.cmake
 #
 # RESOURCE_TEMPLATE, when given, is configured into RESOURCE_OUTPUT with the
@@ -297,4 +298,12 @@ if(MARKER)
 else()
   message(STATUS "${PACKAGE} ${VERSION}, commit ${text_short_id} of ${text_date} "
                  "(from ${found_from})")
+  string(REGEX MATCHALL "\n" lines "${found_watched}")
+  list(LENGTH lines watched_count)
+  if(watched_count GREATER LINK_COUNT)
+    message(WARNING "${watched_count} Git files tell where HEAD of ${SOURCE_DIR} is, more than "
+                    "the ${LINK_COUNT} that a build can watch: every build stamps again. A "
+                    "shorter way from the tree to its Git directory (fewer folders or symbolic "
+                    "links on it) avoids that.")
+  endif()
 endif()

@@ -701,6 +701,7 @@ watch-limits)
   ln -s "$repo" "$work/way-$links/tree"
   target+=/tree
   configure "$target" "$out"
+  expect_in "$work/configure.log" "that a build can watch: every build stamps again"
   for n in 1 2; do
     build "$out"
     expect_in "$work/build.log" "Stamping the build information"
