@@ -2,7 +2,8 @@
 # watches them, and the stamp compares what they say with what they said when
 # Git last answered. Included by the stamping script after file_times.cmake.
 
-# source_git_head_files(<files_var> <state_var> <store> <git_dir> <common_dir> <top>)
+# source_git_head_files(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
+#                       <top>)
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
 # is, and what leads from the tree to its Git directory through <top>, the
 # top of the work tree that source_git_head found: a .git file, the folder of
@@ -10,15 +11,16 @@
 # from the tree up to the top, and the repository's configuration.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
-# hold a semicolon), and <state_var> to a text that changes whenever HEAD may
-# have moved: what each of them says, the way to the refs first, then a line
-# "refs", then the refs. While the way says the same, the Git directory and
-# the ref store are those that Git gave. Both are empty when the store, or
-# the layout of its refs, is not one this script knows; then every build must
-# ask Git again.
-function(source_git_head_files files_var state_var store git_dir common_dir top)
+# hold a semicolon), and <way_var> and <refs_var> to texts that change
+# whenever HEAD may have moved: what the files on the way to the refs say,
+# and what the refs say. While the way says the same, the Git directory and
+# the ref store are those that Git gave. All three are empty when the store,
+# or the layout of its refs, is not one this script knows; then every build
+# must ask Git again.
+function(source_git_head_files files_var way_var refs_var store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
-  set(${state_var} "" PARENT_SCOPE)
+  set(${way_var} "" PARENT_SCOPE)
+  set(${refs_var} "" PARENT_SCOPE)
   if("${git_dir}${common_dir}" MATCHES "\n")
     return()
   endif()
@@ -93,9 +95,9 @@ function(source_git_head_files files_var state_var store git_dir common_dir top)
   string(APPEND way "${common_dir}/config\n")
   _source_git_times(way_state "${way}")
   string(PREPEND files "${way}")
-  string(PREPEND state "${way_state}refs\n")
   set(${files_var} "${files}" PARENT_SCOPE)
-  set(${state_var} "${state}" PARENT_SCOPE)
+  set(${way_var} "${way_state}" PARENT_SCOPE)
+  set(${refs_var} "${state}" PARENT_SCOPE)
 endfunction()
 
 # _source_git_read(<text_var> <file>): the text of <file> when it is a file of

@@ -184,10 +184,10 @@ function(_stamp_ask_git prefix source_dir record in_build)
                       "${${prefix}_id}")
   endif()
   if(${prefix}_status STREQUAL "ok")
-    source_git_head_files(${prefix}_watched state "${head_store}" "${head_git_dir}"
+    source_git_head_files(${prefix}_watched way refs "${head_store}" "${head_git_dir}"
                           "${head_common_dir}" "${${prefix}_top}")
     stamp_record_where(${prefix}_where "${head_store}" "${head_git_dir}" "${head_common_dir}"
-                       "${${prefix}_top}" "${state}")
+                       "${${prefix}_top}" "${way}" "${refs}")
   endif()
   return(PROPAGATE ${results})
 endfunction()

@@ -9,8 +9,10 @@
 #   git-dir <Git directory>       for it: the layout that Git gave (the ref
 #   common-dir <common directory> store, the repository's own and common
 #   work-tree <top of work tree>  Git directories, the top of the work tree)
-#   <state>                       and what the Git files that tell where HEAD
-#                                 is said, as source_git_head_files reads them
+#   <way>                         and what the Git files that tell where HEAD
+#   refs                          is said, as source_git_head_files reads
+#   <refs>                        them: those on the way to the refs, a line
+#                                 "refs", and the refs
 #
 # The lines after the revision are left out when the stamp cannot vouch for
 # them: while the files read again say the same, HEAD is where it was.
@@ -19,11 +21,11 @@
 # return(PROPAGATE), which needs the policies of CMake 3.25.
 cmake_policy(VERSION 3.25)
 
-# stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <state>)
+# stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <way> <refs>)
 # Sets <where_var> to the lines of the record after the revision.
-function(stamp_record_where where_var store git_dir common_dir top state)
+function(stamp_record_where where_var store git_dir common_dir top way refs)
   string(CONCAT ${where_var} "store ${store}\ngit-dir ${git_dir}\ncommon-dir ${common_dir}\n"
-                             "work-tree ${top}\n${state}")
+                             "work-tree ${top}\n${way}refs\n${refs}")
   return(PROPAGATE ${where_var})
 endfunction()
 
@@ -95,24 +97,28 @@ function(stamp_recorded_head prefix record source_dir)
   endif()
   set(${prefix}_git_dir "${git_dir}")
   set(${prefix}_top "${top}")
-  source_git_head_files(watched now "${store}" "${git_dir}" "${common_dir}" "${top}")
   # The way to the refs ends at the line "refs": a record of an earlier
   # version has none.
-  string(FIND "\n${now}" "\nrefs\n" way_end)
-  string(FIND "\n${state}" "\nrefs\n" way_then_end)
-  string(SUBSTRING "${now}" 0 ${way_end} way)
-  string(SUBSTRING "${state}" 0 ${way_then_end} way_then)
-  if(watched STREQUAL "" OR way_end EQUAL -1 OR way_then_end EQUAL -1
-     OR NOT way STREQUAL way_then)
+  string(FIND "\n${state}" "\nrefs\n" way_end)
+  if(way_end EQUAL -1)
     set(${prefix}_held changed)
     return(PROPAGATE ${results})
   endif()
-  if(now STREQUAL state)
+  string(SUBSTRING "${state}" 0 ${way_end} way_then)
+  math(EXPR refs_start "${way_end} + 5")
+  string(SUBSTRING "${state}" ${refs_start} -1 refs_then)
+  source_git_head_files(watched way refs "${store}" "${git_dir}" "${common_dir}" "${top}")
+  if(watched STREQUAL "" OR NOT way STREQUAL way_then)
+    set(${prefix}_held changed)
+    return(PROPAGATE ${results})
+  endif()
+  if(refs STREQUAL refs_then)
     set(${prefix}_held yes)
   else()
     set(${prefix}_held moved)
   endif()
   set(${prefix}_watched "${watched}")
-  stamp_record_where(${prefix}_where "${store}" "${git_dir}" "${common_dir}" "${top}" "${now}")
+  stamp_record_where(${prefix}_where "${store}" "${git_dir}" "${common_dir}" "${top}" "${way}"
+                     "${refs}")
   return(PROPAGATE ${results})
 endfunction()
