@@ -15,6 +15,12 @@
 # which a user's environment or configuration may send to standard output, is
 # off, and Git speaks English, so that what it says is read as it means.
 function(_source_git_isolate)
+  # Once a script: the settings hold for every Git that it runs.
+  get_property(isolated GLOBAL PROPERTY _source_git_isolated)
+  if(isolated)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY _source_git_isolated TRUE)
   foreach(
     var IN
     ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
