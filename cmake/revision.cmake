@@ -63,7 +63,17 @@ function(tovaro_quil_read_revision file from id_var time_var error_var)
   if(EXISTS "${file}")
     file(READ "${file}" text LIMIT 256)
   endif()
-  # The line break added makes even an empty file match.
+  tovaro_quil_parse_revision("${text}" "${from}" id time error)
+  set(${id_var} "${id}" PARENT_SCOPE)
+  set(${time_var} "${time}" PARENT_SCOPE)
+  set(${error_var} "${error}" PARENT_SCOPE)
+endfunction()
+
+# tovaro_quil_parse_revision(<text> <from> <id_var> <time_var> <error_var>)
+# The revision that the first two lines of <text> keep, checked as
+# tovaro_quil_read_revision checks that of a file.
+function(tovaro_quil_parse_revision text from id_var time_var error_var)
+  # The line break added makes even an empty text match.
   string(REGEX MATCH "^([^\r\n]*)\r?\n([^\r\n]*)" lines "${text}\n")
   set(id "${CMAKE_MATCH_1}")
   tovaro_quil_check_revision(error time "${id}" "${CMAKE_MATCH_2}" "${from}")

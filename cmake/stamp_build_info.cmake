@@ -76,11 +76,11 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
     set(from "build_info/archive-revision")
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
-    _stamp_ask_git(git "${source_dir}" "${record}" "${in_build}")
+    file(REAL_PATH "${source_dir}" real_source)
+    _stamp_ask_git(git "${real_source}" "${record}" "${in_build}")
     set(from "Git")
     if(git_status STREQUAL "held" OR git_status STREQUAL "ok")
       # A tree that a bigger repository holds names that repository.
-      file(REAL_PATH "${source_dir}" real_source)
       if(NOT git_top STREQUAL real_source)
         set(from "Git, the repository at ${git_top}")
       endif()
@@ -130,8 +130,9 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
   return(PROPAGATE ${results})
 endfunction()
 
-# _stamp_ask_git(<prefix> <source_dir> <record> <in_build>)
-# HEAD's commit of <source_dir> as Git tells it, at the least cost that
+# _stamp_ask_git(<prefix> <real_source> <record> <in_build>)
+# HEAD's commit of the tree, whose path as the system resolves it is
+# <real_source>, as Git tells it, at the least cost that
 # stays right. In a build (<in_build>), the record's files are read first:
 # while they say what they said, HEAD is at the recorded commit and no Git is
 # asked; when only the refs moved in a tree that is its repository's top,
@@ -145,7 +146,7 @@ endfunction()
 #                     a failing status what went wrong
 #   <prefix>_watched, <prefix>_where
 #                     as for stamp_find_revision
-function(_stamp_ask_git prefix source_dir record in_build)
+function(_stamp_ask_git prefix real_source record in_build)
   set(results status id time top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
@@ -155,7 +156,7 @@ function(_stamp_ask_git prefix source_dir record in_build)
   if(in_build AND EXISTS "${record}")
     # A Git command that leaves HEAD where it was (`git status`, a branch, a
     # fetch) makes the build stamp, but costs no Git process.
-    stamp_recorded_head(recorded "${record}" "${source_dir}")
+    stamp_recorded_head(recorded "${record}")
     set(held "${recorded_held}")
     foreach(result IN ITEMS id time top watched where)
       set(${prefix}_${result} "${recorded_${result}}")
@@ -166,7 +167,6 @@ function(_stamp_ask_git prefix source_dir record in_build)
     return(PROPAGATE ${results})
   endif()
   include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/source_git.cmake")
-  file(REAL_PATH "${source_dir}" real_source)
   if(held STREQUAL "moved" AND recorded_top STREQUAL real_source)
     # HEAD moved, in the repository and the ref store that the last stamp
     # found: Git is asked for its commit alone.

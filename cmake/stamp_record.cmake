@@ -51,9 +51,9 @@ function(stamp_record_holds holds_var record id time)
   return(PROPAGATE ${holds_var})
 endfunction()
 
-# stamp_recorded_head(<prefix> <record> <source_dir>)
-# Reads the record of the last stamp of <source_dir>'s build, and whether
-# HEAD is provably still at its commit: what the Git files that told where
+# stamp_recorded_head(<prefix> <record>)
+# Reads the record of the last stamp, <record>, and whether HEAD is provably
+# still at its commit: what the Git files that told where
 # HEAD was say now, read without Git, against what they said then. Sets
 #   <prefix>_held     "yes" when they say the same; "moved" when only the refs
 #                     say something else, so that HEAD is in the same
@@ -69,32 +69,31 @@ endfunction()
 #                     for "yes" and "moved": the files to watch, one a line,
 #                     and the record's lines after the revision as they stand
 #                     now (see source_git_head_files)
-function(stamp_recorded_head prefix record source_dir)
+function(stamp_recorded_head prefix record)
   set(results held id time git_dir top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
     set(${result} "")
   endforeach()
   set(${prefix}_held none)
-  tovaro_quil_read_revision("${record}" "${record}" ${prefix}_id ${prefix}_time ${prefix}_error)
+  set(text "")
+  if(EXISTS "${record}")
+    file(READ "${record}" text)
+  endif()
+  tovaro_quil_parse_revision("${text}" "${record}" ${prefix}_id ${prefix}_time ${prefix}_error)
   if(${prefix}_error)
     return(PROPAGATE ${results})
   endif()
   set(${prefix}_held unknown)
-  file(READ "${record}" text)
-  set(where_regex "^[^\n]*\n[^\n]*\n(store ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
-  if(NOT text MATCHES "${where_regex}(work-tree ([^\n]*)\n)?)(.*)$")
+  set(where_regex "^[^\n]*\n[^\n]*\nstore ([^\n]*)\ngit-dir ([^\n]*)\ncommon-dir ([^\n]*)\n")
+  if(NOT text MATCHES "${where_regex}work-tree ([^\n]*)\n(.*)$")
     return(PROPAGATE ${results})
   endif()
-  set(store "${CMAKE_MATCH_2}")
-  set(git_dir "${CMAKE_MATCH_3}")
-  set(common_dir "${CMAKE_MATCH_4}")
-  set(top "${CMAKE_MATCH_6}")
-  set(state "${CMAKE_MATCH_7}")
-  # A record of an earlier version names no work tree: the tree was its own.
-  if(top STREQUAL "")
-    file(REAL_PATH "${source_dir}" top)
-  endif()
+  set(store "${CMAKE_MATCH_1}")
+  set(git_dir "${CMAKE_MATCH_2}")
+  set(common_dir "${CMAKE_MATCH_3}")
+  set(top "${CMAKE_MATCH_4}")
+  set(state "${CMAKE_MATCH_5}")
   set(${prefix}_git_dir "${git_dir}")
   set(${prefix}_top "${top}")
   # The way to the refs ends at the line "refs": a record of an earlier
