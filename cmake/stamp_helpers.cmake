@@ -3,7 +3,7 @@
 # needs them (when it asks Git, and when Git failed). The build names them
 # all, with the script and this file, as inputs of the stamp, so that an
 # edit of any of them stamps again. Included by the script and by
-# build_info/CMakeLists.txt.
+# build_info/build_info.cmake.
 set(tovaro_quil_stamp_helpers "")
 foreach(name IN ITEMS revision file_times file_update stamp_marker source_git_head_files
                      stamp_record)

@@ -689,8 +689,8 @@ watch-limits)
   # none inside another: through a chain of links that lead through links,
   # as deep as it is long, a loaded run once failed to open a file of the
   # tree.
-  links=$(sed -n 's/^set(link_count \([0-9]*\))$/\1/p' "$source_dir/build_info/CMakeLists.txt")
-  [[ -n $links ]] || fail "build_info/CMakeLists.txt sets no link_count"
+  links=$(sed -n 's/^set(link_count \([0-9]*\))$/\1/p' "$source_dir/build_info/build_info.cmake")
+  [[ -n $links ]] || fail "build_info/build_info.cmake sets no link_count"
   mkdir "$work/way-0"
   target=$work/way-0
   for ((n = 1; n <= links; n++)); do

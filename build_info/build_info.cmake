@@ -1,3 +1,13 @@
+# The build information: the stamp that writes the three values into
+# stamped_values.cpp, and the object library tovaro-quil::build_info, which
+# a superproject links and the tests too. Included by the top-level
+# CMakeLists.txt, in whose directory the program is made as well: see
+# version_report/version_report.cmake. Its files go to build_info/ of the
+# build tree; of its variables only tovaro_quil_build_info_sources is left
+# set, the sources that the program compiles.
+block(PROPAGATE tovaro_quil_build_info_sources)
+set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(binary_dir "${PROJECT_BINARY_DIR}/build_info")
 include("${PROJECT_SOURCE_DIR}/cmake/revision.cmake")
 include("${PROJECT_SOURCE_DIR}/cmake/stamp_helpers.cmake")
 
@@ -31,10 +41,10 @@ if(NOT TOVARO_QUIL_REVISION_ID STREQUAL "" OR NOT TOVARO_QUIL_REVISION_TIME STRE
   endif()
 endif()
 
-set(generated "${CMAKE_CURRENT_BINARY_DIR}/stamped_values.cpp")
+set(generated "${binary_dir}/stamped_values.cpp")
 # The revision that the last stamp found; the release archives take their
 # entries' times from it.
-set(record "${CMAKE_CURRENT_BINARY_DIR}/build_info.revision")
+set(record "${binary_dir}/build_info.revision")
 set(stamp_script "${PROJECT_SOURCE_DIR}/cmake/stamp_build_info.cmake")
 # How many Git files a build can watch. Of the refs the stamp watches at most
 # 11: HEAD, the three symbolic refs at the most that Git follows from it and
@@ -52,7 +62,7 @@ set(stamp_definitions
     -D "GIT_EXECUTABLE=${GIT_EXECUTABLE}"
     -D "TOVARO_QUIL_REVISION_ID=${TOVARO_QUIL_REVISION_ID}"
     -D "TOVARO_QUIL_REVISION_TIME=${TOVARO_QUIL_REVISION_TIME}"
-    -D "TEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/stamped_values.cpp.in"
+    -D "TEMPLATE=${source_dir}/stamped_values.cpp.in"
     -D "OUTPUT=${generated}"
     -D "RECORD=${record}"
     -D "LINK_COUNT=${link_count}")
@@ -72,6 +82,20 @@ set(stamped_outputs "${generated}" ${resource} "${record}")
 # before anything is compiled, and the log says what was stamped...
 execute_process(COMMAND "${CMAKE_COMMAND}" ${stamp_definitions} -P "${stamp_script}"
                 COMMAND_ERROR_IS_FATAL ANY)
+# Make, unlike Ninja, does not run the stamp when one of the files that it
+# writes has gone. But before each build it runs CMake's check of the build
+# system, which configures again when a file that configure wrote is missing,
+# and so stamps anew: the stamped files are made known to it as such, through
+# file(CONFIGURE) of what they hold, which leaves them as they are ("@" stands
+# for itself; no line of them starts with #cmakedefine).
+if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+  set(at "@")
+  foreach(output IN LISTS stamped_outputs)
+    file(READ "${output}" text)
+    string(REPLACE "@" "@at@" text "${text}")
+    file(CONFIGURE OUTPUT "${output}" CONTENT "${text}" @ONLY)
+  endforeach()
+endif()
 # ...and again in a build whenever one of the Git files that tell where HEAD
 # is has changed: a new commit needs no re-configure, and a build with nothing
 # changed runs nothing. The build sees those files through the link_count
@@ -83,7 +107,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" ${stamp_definitions} -P "${stamp_scri
 # anew. The links are named here, not in a depfile: of two builds at once,
 # one may find no depfile to read into Ninja's deps log (the other has read
 # and removed it), and would then record that the stamp watches nothing.
-set(marker "${CMAKE_CURRENT_BINARY_DIR}/build_info.marker")
+set(marker "${binary_dir}/build_info.marker")
 set(links "")
 math(EXPR last_link "${link_count} - 1")
 foreach(n RANGE ${last_link})
@@ -94,27 +118,28 @@ endforeach()
 # marker: Make, which does not see a changed command, stamps again after a
 # re-configure too. Removed, it is made again by the next build, which then
 # stamps.
-set(configured "${CMAKE_CURRENT_BINARY_DIR}/build_info.configured")
+set(configured "${binary_dir}/build_info.configured")
 file(TOUCH "${configured}")
 add_custom_command(OUTPUT "${configured}" COMMAND "${CMAKE_COMMAND}" -E touch "${configured}"
                    VERBATIM)
-# The object compiled from stamped_values.cpp, which the script removes when the
-# clock was set back and it would look newer than the new text to Make. With
-# a multi-config generator, one marker serves every configuration, whose
-# objects differ: there it is left out, so that the command is the same for
-# each. Ninja Multi-Config, the one the project is tested with, sees the
-# change anyway.
+# The objects compiled from stamped_values.cpp, the library's and the
+# program's, which the script removes when the clock was set back and they
+# would look newer than the new text to Make. With a multi-config generator,
+# one marker serves every configuration, whose objects differ: there they are
+# left out, so that the command is the same for each. Ninja Multi-Config, the
+# one the project is tested with, sees the change anyway.
 get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 set(objects "")
 if(NOT multi_config)
-  set(objects "$<FILTER:$<TARGET_OBJECTS:tovaro_quil_build_info>,INCLUDE,/stamped_values[^/]*$>")
+  set(objects "$<FILTER:$<TARGET_OBJECTS:tovaro_quil_build_info>;$<TARGET_OBJECTS:tovaro-quil-version>,INCLUDE,/stamped_values[^/]*$>")
 endif()
 add_custom_command(
   OUTPUT "${marker}"
   BYPRODUCTS ${stamped_outputs}
   COMMAND "${CMAKE_COMMAND}" ${stamp_definitions} -D "MARKER=${marker}" -D "OBJECTS=${objects}"
           -P "${stamp_script}"
-  DEPENDS "${configured}" stamped_values.cpp.in archive-revision ${resource_template}
+  DEPENDS "${configured}" "${source_dir}/stamped_values.cpp.in" "${source_dir}/archive-revision"
+          ${resource_template}
           "${stamp_script}" "${PROJECT_SOURCE_DIR}/cmake/stamp_helpers.cmake"
           ${tovaro_quil_stamp_helpers} ${tovaro_quil_stamp_helpers_on_demand} ${links}
   COMMENT "Stamping the build information"
@@ -123,10 +148,14 @@ add_custom_command(
 # The accessors in build_info.cpp return the texts of the generated
 # stamped_values.cpp, which holds nothing else: a new commit compiles that
 # small file alone. The marker among the sources ties the custom command to
-# this target, which Makefiles need to run it here.
-add_library(tovaro_quil_build_info OBJECT build_info.cpp "${generated}" "${marker}" build_info.h
-                                          stamped_values.h)
-target_include_directories(tovaro_quil_build_info PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+# each target that compiles them, which Makefiles need to run it there. The
+# program compiles them too, rather than link this library, so that Make
+# builds it as one target, with one round of its sub-makes; the library
+# itself is built only for what links it: a superproject, the tests.
+set(tovaro_quil_build_info_sources "${source_dir}/build_info.cpp" "${generated}" "${marker}"
+                                   "${source_dir}/build_info.h" "${source_dir}/stamped_values.h")
+add_library(tovaro_quil_build_info OBJECT EXCLUDE_FROM_ALL ${tovaro_quil_build_info_sources})
+target_include_directories(tovaro_quil_build_info PUBLIC "${source_dir}")
 target_link_libraries(tovaro_quil_build_info PRIVATE tovaro_quil_cxx)
 # Position-independent, so that a superproject may link it into a shared
 # library as well as into a program: the accessors read the stamped texts
@@ -136,14 +165,5 @@ set_target_properties(tovaro_quil_build_info PROPERTIES POSITION_INDEPENDENT_COD
 # resource, which version_report's resource includes.
 set_target_properties(tovaro_quil_build_info PROPERTIES TOVARO_QUIL_REVISION_RECORD "${record}"
                                                         TOVARO_QUIL_RESOURCE "${resource}")
-# Make, unlike Ninja, does not run the stamp when one of the files it writes
-# has gone: a step before the target's own sees to that.
-if(NOT CMAKE_GENERATOR MATCHES "Ninja")
-  add_custom_target(
-    tovaro_quil_build_info_outputs
-    COMMAND "${CMAKE_COMMAND}" -D "MARKER=${marker}" -D "OUTPUTS=${stamped_outputs}" -P
-            "${PROJECT_SOURCE_DIR}/cmake/stamp_outputs_check.cmake"
-    VERBATIM)
-  add_dependencies(tovaro_quil_build_info tovaro_quil_build_info_outputs)
-endif()
 add_library(tovaro-quil::build_info ALIAS tovaro_quil_build_info)
+endblock()

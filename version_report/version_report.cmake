@@ -1,5 +1,17 @@
-add_executable(tovaro-quil-version main.cpp)
-target_link_libraries(tovaro-quil-version PRIVATE tovaro-quil::build_info tovaro_quil_cxx)
+# The program, tovaro-quil-version, with its manual page. Included by the
+# top-level CMakeLists.txt after build_info/build_info.cmake, whose sources
+# it compiles with its own; it is made in version_report/ of the build tree
+# unless CMAKE_RUNTIME_OUTPUT_DIRECTORY says otherwise.
+block()
+set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(binary_dir "${PROJECT_BINARY_DIR}/version_report")
+add_executable(tovaro-quil-version "${source_dir}/main.cpp" ${tovaro_quil_build_info_sources})
+target_include_directories(tovaro-quil-version PRIVATE
+                           "$<TARGET_PROPERTY:tovaro_quil_build_info,INTERFACE_INCLUDE_DIRECTORIES>")
+target_link_libraries(tovaro-quil-version PRIVATE tovaro_quil_cxx)
+if(NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set_target_properties(tovaro-quil-version PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${binary_dir}")
+endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # The program needs the C runtime alone: the C++ runtime and libm are linked
@@ -9,11 +21,12 @@ elseif(WIN32)
   # A console program for Windows Vista (6.0) and later, with a manifest and a
   # version resource made from the project's version.
   enable_language(RC)
-  configure_file(tovaro-quil-version.manifest tovaro-quil-version.manifest @ONLY)
-  set(manifest "${CMAKE_CURRENT_BINARY_DIR}/tovaro-quil-version.manifest")
+  configure_file("${source_dir}/tovaro-quil-version.manifest" "${binary_dir}/tovaro-quil-version.manifest"
+                 @ONLY)
+  set(manifest "${binary_dir}/tovaro-quil-version.manifest")
   get_target_property(PRODUCT_VERSION_RC tovaro_quil_build_info TOVARO_QUIL_RESOURCE)
-  configure_file(tovaro-quil-version.rc.in tovaro-quil-version.rc @ONLY)
-  set(resource "${CMAKE_CURRENT_BINARY_DIR}/tovaro-quil-version.rc")
+  configure_file("${source_dir}/tovaro-quil-version.rc.in" "${binary_dir}/tovaro-quil-version.rc" @ONLY)
+  set(resource "${binary_dir}/tovaro-quil-version.rc")
   target_sources(tovaro-quil-version PRIVATE "${resource}")
   # Neither generator follows what windres reads besides the .rc itself
   # (Ninja nothing, Makefiles #include lines only): name it. The product
@@ -42,7 +55,7 @@ set(RELEASE_DATE "not released yet")
 if(heading MATCHES "\\(([0-9-]+)\\)$")
   set(RELEASE_DATE "${CMAKE_MATCH_1}")
 endif()
-configure_file(tovaro-quil-version.1.in tovaro-quil-version.1 @ONLY)
+configure_file("${source_dir}/tovaro-quil-version.1.in" "${binary_dir}/tovaro-quil-version.1" @ONLY)
 
 if(TOVARO_QUIL_INSTALL)
   install(TARGETS tovaro-quil-version RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -50,7 +63,7 @@ if(TOVARO_QUIL_INSTALL)
     # A Windows user unpacks the archive and finds the README beside bin\.
     install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
   else()
-    install(FILES "${CMAKE_CURRENT_BINARY_DIR}/tovaro-quil-version.1"
+    install(FILES "${binary_dir}/tovaro-quil-version.1"
             DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
     # Not CMAKE_INSTALL_DOCDIR: inside a superproject that names the
     # superproject's folder, whose own README this must not replace.
@@ -58,3 +71,4 @@ if(TOVARO_QUIL_INSTALL)
             DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
   endif()
 endif()
+endblock()
