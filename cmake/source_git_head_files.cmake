@@ -202,6 +202,37 @@ function(_source_git_times state_var files)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
 
+# _source_git_packed_ref(<id_var> <packed_refs> <ref>): the object name that
+# the file <packed_refs> gives the ref <ref> (refs/...), on a line
+# "<object name> <ref>" as Git writes it; "none" when it names none, or is no
+# file to read (a pipe, whose size is 0, would make a read wait).
+function(_source_git_packed_ref id_var packed_refs ref)
+  set(${id_var} none PARENT_SCOPE)
+  if(NOT ref MATCHES "^refs/" OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
+    return()
+  endif()
+  file(SIZE "${packed_refs}" size)
+  if(size EQUAL 0)
+    return()
+  endif()
+  file(READ "${packed_refs}" text)
+  # No ref name holds a space: " <ref>" and the line break end its line alone.
+  set(text "\n${text}")
+  string(FIND "${text}" " ${ref}\n" at)
+  if(at GREATER 0)
+    # The object name before it: 40 or 64 hexadecimal digits after a line break.
+    set(start 0)
+    if(at GREATER 65)
+      math(EXPR start "${at} - 65")
+    endif()
+    math(EXPR length "${at} - ${start}")
+    string(SUBSTRING "${text}" ${start} ${length} line)
+    if(line MATCHES "\n([0-9a-f]+)$")
+      set(${id_var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
 # _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir>)
 # The files of a loose ref store that tell where HEAD is: for HEAD and each
 # symbolic ref that it leads through, to the end of the chain, the ref's file
@@ -209,8 +240,8 @@ endfunction()
 # packed refs. Git writes a ref by renaming a new file into place, and so
 # changes the folder's time even where the ref itself is a symbolic link,
 # whose own time the build tools never see: they look through it. The state
-# is what each ref says (or that it has no file), and the packed refs' time
-# where the chain ends in them. Empty when the chain takes a form Git does not
+# is what each ref says (or that it has no file), and what the packed refs
+# say of the ref where the chain ends in them. Empty when the chain takes a form Git does not
 # write.
 function(_source_git_loose_refs files_var state_var git_dir common_dir)
   set(files "")
@@ -256,13 +287,16 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
       endif()
       set(ref "${CMAKE_MATCH_1}")
     else()
-      # Packed, or not made yet: the folder shows when it is written loose.
+      # Packed, or not made yet: the folder shows when it is written loose,
+      # the packed refs when they are written again. The state is what they
+      # say of the ref.
       string(APPEND state "${path} (no file)\n")
-      if(EXISTS "${common_dir}/packed-refs")
-        string(APPEND files "${common_dir}/packed-refs\n")
+      set(packed_refs "${common_dir}/packed-refs")
+      if(EXISTS "${packed_refs}")
+        string(APPEND files "${packed_refs}\n")
       endif()
-      _source_git_times(packed "${common_dir}/packed-refs\n")
-      string(APPEND state "${packed}")
+      _source_git_packed_ref(id "${packed_refs}" "${ref}")
+      string(APPEND state "${packed_refs}: ${id}\n")
       set(${files_var} "${files}" PARENT_SCOPE)
       set(${state_var} "${state}" PARENT_SCOPE)
       return()

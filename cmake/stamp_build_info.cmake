@@ -132,13 +132,13 @@ endfunction()
 
 # _stamp_ask_git(<prefix> <real_source> <record> <in_build>)
 # HEAD's commit of the tree, whose path as the system resolves it is
-# <real_source>, as Git tells it, at the least cost that
-# stays right. In a build (<in_build>), the record's files are read first:
-# while they say what they said, HEAD is at the recorded commit and no Git is
-# asked; when only the refs moved in a tree that is its repository's top,
-# one `git log` tells the commit. Else Git is asked where the repository is
-# (and, for a tree inside a bigger one, whether HEAD holds it), then for the
-# commit. Sets
+# <real_source>, as Git tells it, at the least cost that stays right. In a
+# build (<in_build>), the record's files are read first: while they say what
+# they said, or the refs still name the recorded commit, HEAD is at that
+# commit and no Git is asked; when only the refs moved in a tree that is its
+# repository's top, one `git log` tells the commit. Else Git is asked where
+# the repository is (and, for a tree inside a bigger one, whether HEAD holds
+# it), then for the commit. Sets
 #   <prefix>_status   "held" (the recorded commit stands), "ok", or a failing
 #                     status of source_git_head or source_git_commit
 #   <prefix>_id, <prefix>_time, <prefix>_top, <prefix>_error
@@ -155,7 +155,8 @@ function(_stamp_ask_git prefix real_source record in_build)
   set(held "")
   if(in_build AND EXISTS "${record}")
     # A Git command that leaves HEAD where it was (`git status`, a branch, a
-    # fetch) makes the build stamp, but costs no Git process.
+    # fetch, `git gc`, a new branch checked out) makes the build stamp, but
+    # costs no Git process.
     stamp_recorded_head(recorded "${record}")
     set(held "${recorded_held}")
     foreach(result IN ITEMS id time top watched where)
@@ -164,6 +165,11 @@ function(_stamp_ask_git prefix real_source record in_build)
   endif()
   if(held STREQUAL "yes")
     set(${prefix}_status held)
+    return(PROPAGATE ${results})
+  elseif(held STREQUAL "same")
+    # The refs changed but name the recorded commit: Git would answer it
+    # again. The record takes what they say now.
+    set(${prefix}_status ok)
     return(PROPAGATE ${results})
   endif()
   include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/source_git.cmake")

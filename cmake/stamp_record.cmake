@@ -57,7 +57,9 @@ endfunction()
 # HEAD was say now, read without Git, against what they said then. Sets
 #   <prefix>_held     "yes" when they say the same; "moved" when only the refs
 #                     say something else, so that HEAD is in the same
-#                     repository with the same ref store; "changed" when what
+#                     repository with the same ref store; "same" when those
+#                     refs still lead to the recorded commit by its object
+#                     name (a branch made or packed there); "changed" when what
 #                     leads to the refs says something else too; "unknown"
 #                     when the record keeps no such files; "none" when it
 #                     holds no valid revision (<prefix>_error says why)
@@ -66,9 +68,9 @@ endfunction()
 #                     the Git directory and the top of the work tree that the
 #                     record names
 #   <prefix>_watched, <prefix>_where
-#                     for "yes" and "moved": the files to watch, one a line,
-#                     and the record's lines after the revision as they stand
-#                     now (see source_git_head_files)
+#                     for "yes", "same" and "moved": the files to watch, one
+#                     a line, and the record's lines after the revision as
+#                     they stand now (see source_git_head_files)
 function(stamp_recorded_head prefix record)
   set(results held id time git_dir top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
@@ -113,6 +115,9 @@ function(stamp_recorded_head prefix record)
   endif()
   if(refs STREQUAL refs_then)
     set(${prefix}_held yes)
+  elseif(refs MATCHES ": ([0-9a-f]+)\n$" AND CMAKE_MATCH_1 STREQUAL ${prefix}_id)
+    # Rewritten, packed or a new branch: the refs lead to the same commit.
+    set(${prefix}_held same)
   else()
     set(${prefix}_held moved)
   endif()

@@ -156,6 +156,9 @@ no-git)
     "git branch other|files"
     "git tag -a -m tagged t1|files"
     "git -C '$work/aside' commit -q --allow-empty -m aside|files"
+    "git gc -q|files"
+    "git checkout -q -b new-here|files"
+    "git pack-refs --all|files"
   )
   for row in "${quiet[@]}"; do
     IFS='|' read -r command stores <<<"$row"
