@@ -87,7 +87,9 @@ execute_process(COMMAND "${CMAKE_COMMAND}" ${stamp_definitions} -P "${stamp_scri
 # system, which configures again when a file that configure wrote is missing,
 # and so stamps anew: the stamped files are made known to it as such, through
 # file(CONFIGURE) of what they hold, which leaves them as they are ("@" stands
-# for itself; no line of them starts with #cmakedefine).
+# for itself; no line of them starts with #cmakedefine). A build tree made
+# with CMAKE_SUPPRESS_REGENERATION has no such check: there a removed file
+# stays removed until the next configure.
 if(NOT CMAKE_GENERATOR MATCHES "Ninja")
   set(at "@")
   foreach(output IN LISTS stamped_outputs)
@@ -151,7 +153,8 @@ add_custom_command(
 # each target that compiles them, which Makefiles need to run it there. The
 # program compiles them too, rather than link this library, so that Make
 # builds it as one target, with one round of its sub-makes; the library
-# itself is built only for what links it: a superproject, the tests.
+# itself is built only for what links it (a superproject, the tests), and
+# after the program (see version_report/version_report.cmake).
 set(tovaro_quil_build_info_sources "${source_dir}/build_info.cpp" "${generated}" "${marker}"
                                    "${source_dir}/build_info.h" "${source_dir}/stamped_values.h")
 add_library(tovaro_quil_build_info OBJECT EXCLUDE_FROM_ALL ${tovaro_quil_build_info_sources})

@@ -139,6 +139,16 @@ vendored | subtree)
   done
   [[ $1 == vendored ]] || exit 0
 
+  # The superproject's library and the project's program each carry the
+  # stamp's rule: a parallel build after a commit stamps once, not twice at
+  # once.
+  git -C "$super" commit -q --allow-empty -m parallel
+  cmake --build "$out" -j 4 >"$work/build.log" 2>&1 || fail "the parallel build failed: $(cat "$work/build.log")"
+  stamps=$(grep -c "Stamping the build information" "$work/build.log" || true)
+  expect_eq "stamps of a parallel build after a commit" 1 "$stamps"
+  expect_shows "$super"
+  expect_noop "$out"
+
   # From a linked worktree of the superproject, whose .git is a file: its own
   # HEAD.
   side=$work/side

@@ -9,6 +9,10 @@ add_executable(tovaro-quil-version "${source_dir}/main.cpp" ${tovaro_quil_build_
 target_include_directories(tovaro-quil-version PRIVATE
                            "$<TARGET_PROPERTY:tovaro_quil_build_info,INTERFACE_INCLUDE_DIRECTORIES>")
 target_link_libraries(tovaro-quil-version PRIVATE tovaro_quil_cxx)
+# The library, and so what links it, is built after the program, whose build
+# stamps first: with make -j, two targets that carry the stamp's rule would
+# otherwise run it at once, and each might rewrite the other's files.
+add_dependencies(tovaro_quil_build_info tovaro-quil-version)
 if(NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set_target_properties(tovaro-quil-version PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${binary_dir}")
 endif()
