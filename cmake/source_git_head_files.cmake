@@ -208,7 +208,9 @@ endfunction()
 # file to read (a pipe, whose size is 0, would make a read wait).
 function(_source_git_packed_ref id_var packed_refs ref)
   set(${id_var} none PARENT_SCOPE)
-  if(NOT ref MATCHES "^refs/" OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
+  # A worktree's own refs are never packed.
+  if(NOT ref MATCHES "^refs/" OR ref MATCHES "^refs/(bisect|worktree|rewritten)/"
+     OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
     return()
   endif()
   file(SIZE "${packed_refs}" size)
