@@ -133,7 +133,8 @@ add_custom_command(OUTPUT "${configured}" COMMAND "${CMAKE_COMMAND}" -E touch "$
 get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 set(objects "")
 if(NOT multi_config)
-  set(objects "$<FILTER:$<TARGET_OBJECTS:tovaro_quil_build_info>;$<TARGET_OBJECTS:tovaro-quil-version>,INCLUDE,/stamped_values[^/]*$>")
+  set(objects "$<TARGET_OBJECTS:tovaro_quil_build_info>;$<TARGET_OBJECTS:tovaro-quil-version>")
+  set(objects "$<FILTER:${objects},INCLUDE,/stamped_values[^/]*$>")
 endif()
 add_custom_command(
   OUTPUT "${marker}"

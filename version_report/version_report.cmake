@@ -6,8 +6,9 @@ block()
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(binary_dir "${PROJECT_BINARY_DIR}/version_report")
 add_executable(tovaro-quil-version "${source_dir}/main.cpp" ${tovaro_quil_build_info_sources})
-target_include_directories(tovaro-quil-version PRIVATE
-                           "$<TARGET_PROPERTY:tovaro_quil_build_info,INTERFACE_INCLUDE_DIRECTORIES>")
+target_include_directories(
+  tovaro-quil-version PRIVATE
+  "$<TARGET_PROPERTY:tovaro_quil_build_info,INTERFACE_INCLUDE_DIRECTORIES>")
 target_link_libraries(tovaro-quil-version PRIVATE tovaro_quil_cxx)
 # The library, and so what links it, is built after the program, whose build
 # stamps first: with make -j, two targets that carry the stamp's rule would
@@ -25,11 +26,12 @@ elseif(WIN32)
   # A console program for Windows Vista (6.0) and later, with a manifest and a
   # version resource made from the project's version.
   enable_language(RC)
-  configure_file("${source_dir}/tovaro-quil-version.manifest" "${binary_dir}/tovaro-quil-version.manifest"
-                 @ONLY)
+  configure_file("${source_dir}/tovaro-quil-version.manifest"
+                 "${binary_dir}/tovaro-quil-version.manifest" @ONLY)
   set(manifest "${binary_dir}/tovaro-quil-version.manifest")
   get_target_property(PRODUCT_VERSION_RC tovaro_quil_build_info TOVARO_QUIL_RESOURCE)
-  configure_file("${source_dir}/tovaro-quil-version.rc.in" "${binary_dir}/tovaro-quil-version.rc" @ONLY)
+  configure_file("${source_dir}/tovaro-quil-version.rc.in" "${binary_dir}/tovaro-quil-version.rc"
+                 @ONLY)
   set(resource "${binary_dir}/tovaro-quil-version.rc")
   target_sources(tovaro-quil-version PRIVATE "${resource}")
   # Neither generator follows what windres reads besides the .rc itself
