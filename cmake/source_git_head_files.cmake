@@ -203,14 +203,13 @@ function(_source_git_times state_var files)
 endfunction()
 
 # _source_git_packed_ref(<id_var> <packed_refs> <ref>): the object name that
-# the file <packed_refs> gives the ref <ref> (refs/...), on a line
-# "<object name> <ref>" as Git writes it; "none" when it names none, or is no
-# file to read (a pipe, whose size is 0, would make a read wait).
+# the file <packed_refs> gives the shared ref <ref> (refs/...), on a line
+# "<object name> <ref>" as Git writes it; "none" when <ref> is empty, or the
+# file names none or is no file to read (a pipe, whose size is 0, would make
+# a read wait).
 function(_source_git_packed_ref id_var packed_refs ref)
   set(${id_var} none PARENT_SCOPE)
-  # A worktree's own refs are never packed.
-  if(NOT ref MATCHES "^refs/" OR ref MATCHES "^refs/(bisect|worktree|rewritten)/"
-     OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
+  if(ref STREQUAL "" OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
     return()
   endif()
   file(SIZE "${packed_refs}" size)
@@ -243,12 +242,15 @@ endfunction()
 # changes the folder's time even where the ref itself is a symbolic link,
 # whose own time the build tools never see: they look through it. The state
 # is what each ref says (or that it has no file), and what the packed refs
-# say of the ref where the chain ends in them. Empty when the chain takes a form Git does not
-# write.
+# say of the ref where the chain ends in them. Empty when the chain takes a
+# form Git does not write.
 function(_source_git_loose_refs files_var state_var git_dir common_dir)
   set(files "")
   set(state "")
   set(path "${git_dir}/HEAD")
+  # The ref that the packed refs may hold, were <path> not there: none for
+  # HEAD and a worktree's own refs, which are never packed.
+  set(packable "")
   # Git reads at most five refs from HEAD to the commit: HEAD, three
   # symbolic refs and the branch.
   foreach(level RANGE 4)
@@ -297,7 +299,7 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
       if(EXISTS "${packed_refs}")
         string(APPEND files "${packed_refs}\n")
       endif()
-      _source_git_packed_ref(id "${packed_refs}" "${ref}")
+      _source_git_packed_ref(id "${packed_refs}" "${packable}")
       string(APPEND state "${packed_refs}: ${id}\n")
       set(${files_var} "${files}" PARENT_SCOPE)
       set(${state_var} "${state}" PARENT_SCOPE)
@@ -306,8 +308,10 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
     # A worktree keeps these refs of its own; every other ref is shared.
     if(ref MATCHES "^refs/(bisect|worktree|rewritten)/")
       set(path "${git_dir}/${ref}")
+      set(packable "")
     else()
       set(path "${common_dir}/${ref}")
+      set(packable "${ref}")
     endif()
   endforeach()
   # A chain longer than Git follows, or a link that leads out of the refs:
