@@ -1,6 +1,6 @@
 # Which files, read without Git, show that HEAD may have moved: the build
 # watches them, and the stamp compares what they say with what they said when
-# Git last answered. Included by the stamping script after file_times.cmake.
+# Git last answered. Included by the stamping script.
 
 # source_git_head_files(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
 #                       <top>)
@@ -196,7 +196,8 @@ function(_source_git_times state_var files)
   while(rest MATCHES "^([^\n]*)\n(.*)$")
     set(path "${CMAKE_MATCH_1}")
     set(rest "${CMAKE_MATCH_2}")
-    file_time(time "${path}")
+    # file_time's text, without the call: this runs for each watched file.
+    file(TIMESTAMP "${path}" time "%s.%f" UTC)
     string(APPEND state "${path} @${time}\n")
   endwhile()
   set(${state_var} "${state}" PARENT_SCOPE)

@@ -102,11 +102,13 @@ function(stamp_watched_times times_var coarse_var before watched)
   while(rest MATCHES "^([^\n]*)\n(.*)$")
     set(path "${CMAKE_MATCH_1}")
     set(rest "${CMAKE_MATCH_2}")
-    file_time(changed "${path}")
-    file_time_is_coarse(whole_seconds "${changed}")
-    if(whole_seconds AND changed MATCHES "^([0-9]+)[.]")
-      # A write later in the same second would keep that time; in the same
-      # two seconds, where the time is even, as FAT keeps times.
+    # file_time and file_time_is_coarse, without the calls, which cost more
+    # than the look itself: this runs for each watched file in every stamp.
+    file(TIMESTAMP "${path}" changed "%s.%f" UTC)
+    if(changed MATCHES "^([0-9]+)[.]0+$")
+      # A whole second: a write later in the same second would keep that
+      # time; in the same two seconds, where the time is even, as FAT keeps
+      # times.
       math(EXPR file_step "2 - ${CMAKE_MATCH_1} % 2")
       math(EXPR changed_by "${CMAKE_MATCH_1} + ${file_step}")
       if(file_step GREATER step)
