@@ -17,6 +17,8 @@ if ((${#missing[@]} > 0)); then
   step "updating apt's package lists"
   apt_get update -qq
   install_packages "${missing[@]}"
+else
+  step "all four are installed"
 fi
 
 step "configuring build/release"
