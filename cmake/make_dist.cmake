@@ -14,11 +14,19 @@ endforeach()
 set(tar "${OUTPUT_DIR}/${NAME}.tar")
 # A run that fails leaves nothing behind that could pass for its tarball.
 file(REMOVE "${tar}" "${tar}.gz" "${tar}.gz.sha256")
+# stop_on_error([<hint>]): stops with the error, when there is one, and the
+# hint, by default what a release tarball needs.
 macro(stop_on_error)
   if(error)
     file(REMOVE "${tar}" "${tar}.gz")
-    message(FATAL_ERROR "Cannot make ${NAME}.tar.gz: ${error}\nA release tarball is made from a "
-                        "Git checkout with Git and GNU gzip installed.")
+    if(NOT error MATCHES "[.]$")
+      string(APPEND error ".")
+    endif()
+    set(hint "${ARGN}")
+    if(hint STREQUAL "")
+      set(hint "A release tarball is made from a Git checkout with Git and GNU gzip installed.")
+    endif()
+    message(FATAL_ERROR "Cannot make ${NAME}.tar.gz: ${error}\n${hint}")
   endif()
 endmacro()
 
@@ -49,10 +57,9 @@ stop_on_error()
 file(REAL_PATH "${SOURCE_DIR}" real_source)
 if(NOT top STREQUAL real_source)
   string(CONCAT error "${SOURCE_DIR} is part of the Git repository at ${top}, whose commits hold "
-                      "that whole repository, not this project's history: make the release "
-                      "tarball in a checkout of the project's own repository")
+                      "that whole repository, not this project's history")
 endif()
-stop_on_error()
+stop_on_error("Make the release tarball in a checkout of the project's own repository.")
 # The tarball's archive revision gets the commit's time as Git gives it: a
 # commit it gives none for, or one out of range, would make a tarball that
 # cannot build.

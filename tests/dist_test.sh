@@ -207,6 +207,10 @@ vendored)
     ! PATH="$work/git-bin-$i:$PATH" cmake --build "$build" --target dist >"$work/dist.log" 2>&1 ||
       fail "dist of a vendored copy with ${gits[i]} passed: $(cat "$work/dist.log")"
     expect_in "$work/dist.log" "is part of the Git repository at $(cd "$mono" && pwd -P), whose commits hold that whole repository"
+    # It is a checkout with Git and gzip: the hint is where to make it instead.
+    expect_in "$work/dist.log" "Make the release tarball in a checkout of the project's own repository."
+    ! says "$work/dist.log" -F "is made from a Git checkout with Git" ||
+      fail "dist of a vendored copy gives the hint for a missing checkout: $(cat "$work/dist.log")"
     expect_eq "what dist wrote with ${gits[i]}" "" "$(find "$build" -name "$name.tar*")"
   done
   ;;
