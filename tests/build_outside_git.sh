@@ -79,7 +79,7 @@ packager-values)
     "0123456g|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
     "01234567\"|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
     "01234567;x|1425564725|stops: a commit id is 8 to 64 hexadecimal digits"
-    "01234567|-1|stops: a commit time is Unix seconds"
+    "01234567|-1|stops: TOVARO_QUIL_REVISION_ID and TOVARO_QUIL_REVISION_TIME give the commit time '-1'"
     "01234567|12ab|stops: a commit time is Unix seconds"
     "01234567|253402300800|stops: a commit time is Unix seconds"
     "01234567||stops: give both or neither"
