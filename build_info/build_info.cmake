@@ -81,7 +81,11 @@ set(stamped_outputs "${generated}" ${resource} "${record}")
 # Stamp once now, so that a tree whose commit cannot be told fails here,
 # before anything is compiled, and the log says what was stamped...
 execute_process(COMMAND "${CMAKE_COMMAND}" ${stamp_definitions} -P "${stamp_script}"
-                COMMAND_ERROR_IS_FATAL ANY)
+                RESULT_VARIABLE stamp_result)
+if(NOT stamp_result EQUAL 0)
+  # The script has said why, in its own error above.
+  message(FATAL_ERROR "The build information cannot be stamped: see the error above.")
+endif()
 # Make, unlike Ninja, does not run the stamp when one of the files that it
 # writes has gone. But before each build it runs CMake's check of the build
 # system, which configures again when a file that configure wrote is missing,

@@ -395,6 +395,12 @@ own-repository)
     IFS='|' read -r setup step message <<<"$row"
     eval "$setup" || fail "[$setup] failed"
     eval "expect_stop '$message' $step"
+    if [[ $step == configure* ]]; then
+      # After the script's reason, configure says once why it stops.
+      expect_in "$work/configure.log" "The build information cannot be stamped: see the error above."
+      ! says "$work/configure.log" -F "execute_process failed" ||
+        fail "configure adds execute_process's own error: $(cat "$work/configure.log")"
+    fi
   done
   # A tab or a line break in the source path, and a tab in the build path,
   # which Ninja and Make cannot name, are refused with that reason.
