@@ -37,6 +37,9 @@ function(stamp_earlier_revision prefix record source_dir git git_error)
                   "The Git in use, ${git}, is too old for this repository: configure with -D "
                   "GIT_EXECUTABLE=<a newer Git> (the reftable ref store needs Git 2.45 or "
                   "later); or build ")
+  elseif(IS_ABSOLUTE "${git}" AND NOT EXISTS "${git}")
+    string(CONCAT ways_out "Install Git at ${git}, or configure again with -D "
+                           "GIT_EXECUTABLE=<git>; or build ")
   else()
     set(ways_out "Build from a Git checkout with Git installed, or ")
   endif()

@@ -541,6 +541,18 @@ git-fails)
     rm -f "$out/build_info/build_info.marker"
     expect_stop "No earlier build can stand in" build "$out"
   done
+
+  # Git removed after configuring, then a commit: the build stops, names the
+  # Git it was configured with, says that it is not there, and how to go on.
+  mkdir "$work/removed"
+  ln -s "$git" "$work/removed/git"
+  configure "$repo" "$work/git-removed" -D "GIT_EXECUTABLE=$work/removed/git"
+  build "$work/git-removed"
+  rm "$work/removed/git"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  expect_stop "the Git that the build was configured with, $work/removed/git (GIT_EXECUTABLE), is not there" \
+    build "$work/git-removed"
+  expect_in "$work/build.log" "Install Git at $work/removed/git, or configure again with -D GIT_EXECUTABLE=<git>"
   ;;
 ref-names)
   # Branches in folders whose names hold what CMake lists, Ninja or Make take
