@@ -20,7 +20,10 @@ function(stamp_earlier_revision prefix record source_dir git git_error)
     set(${result} "")
   endforeach()
   set(cannot "Cannot tell which commit ${source_dir} is built from: ${git_error}")
-  if(git_error MATCHES "dubious ownership")
+  _stamp_git_dir_gone(gone ways_out "${source_dir}")
+  if(gone)
+    set(cannot "Cannot tell which commit ${source_dir} is built from: ${gone}")
+  elseif(git_error MATCHES "dubious ownership")
     # The folder to trust is the one Git names: the top of the repository
     # that holds the tree, which for a copy inside a bigger one is not it.
     set(trusted_dir "${source_dir}")
@@ -48,7 +51,7 @@ function(stamp_earlier_revision prefix record source_dir git git_error)
                 "build_info/archive-revision), or give the commit with -D "
                 "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
                 "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
-  if(NOT EXISTS "${record}")
+  if(gone OR NOT EXISTS "${record}")
     set(${prefix}_error "${cannot}\n${ways_out}")
     return(PROPAGATE ${results})
   endif()
@@ -74,4 +77,39 @@ function(stamp_earlier_revision prefix record source_dir git git_error)
   set(${prefix}_id "${recorded_id}")
   set(${prefix}_time "${recorded_time}")
   return(PROPAGATE ${results})
+endfunction()
+
+# _stamp_git_dir_gone(<gone_var> <ways_out_var> <source_dir>)
+# When the .git file of <source_dir> names a Git directory that is not there,
+# as for a linked worktree that Git has pruned or whose repository has moved,
+# sets <gone_var> to that and <ways_out_var> to the start of what to do;
+# else <gone_var> to empty. No earlier stamp stands in then: there is no HEAD
+# that could still be at its commit.
+function(_stamp_git_dir_gone gone_var ways_out_var source_dir)
+  set(${gone_var} "")
+  _source_git_named_dir(git_dir "${source_dir}" "${source_dir}/.git" "gitdir: ")
+  if(git_dir STREQUAL "" OR IS_DIRECTORY "${git_dir}")
+    return(PROPAGATE ${gone_var})
+  endif()
+  cmake_path(NORMAL_PATH git_dir)
+  set(${gone_var} "the Git directory that its .git file names, ${git_dir}, is gone")
+  cmake_path(GET git_dir PARENT_PATH worktrees)
+  cmake_path(GET worktrees PARENT_PATH common_dir)
+  cmake_path(GET worktrees FILENAME worktrees_name)
+  if(NOT worktrees_name STREQUAL "worktrees")
+    set(${ways_out_var} "Build ")
+  elseif(IS_DIRECTORY "${common_dir}")
+    string(CONCAT ${ways_out_var}
+                  "Git has pruned this linked worktree (`git worktree prune`, which `git gc` "
+                  "runs too, forgets a worktree that was missing): make a new one from the main "
+                  "worktree with `git worktree add` and build there; or build ")
+  else()
+    string(REPLACE "'" "'\\''" quoted_dir "${source_dir}")
+    string(CONCAT ${ways_out_var}
+                  "If its repository has moved, run `git worktree repair '${quoted_dir}'` in "
+                  "the repository's main worktree, which points this worktree at its Git "
+                  "directory again; or build ")
+  endif()
+  string(APPEND ${ways_out_var} "from a Git checkout, or ")
+  return(PROPAGATE ${gone_var} ${ways_out_var})
 endfunction()

@@ -554,6 +554,45 @@ git-fails)
     build "$work/git-removed"
   expect_in "$work/build.log" "Install Git at $work/removed/git, or configure again with -D GIT_EXECUTABLE=<git>"
   ;;
+worktree-gone)
+  # A linked worktree whose Git directory is gone: pruned by Git, as `git
+  # worktree prune` does while the worktree is away (on a drive that is not
+  # mounted), or left behind by its repository, moved elsewhere. The build
+  # and a fresh configure stop, say that the Git directory is gone and what
+  # to do; after the move, doing that builds again.
+  wt=$work/wt
+  git -C "$repo" worktree add -q -b side "$wt"
+  git_dir=$(git -C "$wt" rev-parse --absolute-git-dir)
+  configure "$wt" "$out"
+  build "$out"
+  commit "$wt" "2024-01-02T03:04:05+09:00"
+  mv "$wt" "$work/away"
+  git -C "$repo" worktree prune
+  mv "$work/away" "$wt"
+  [[ ! -e $git_dir ]] || fail "git worktree prune left $git_dir"
+  for step in "build '$out'" "configure '$wt' '$work/fresh'"; do
+    eval "expect_stop 'the Git directory that its .git file names, $git_dir, is gone' $step"
+    log=$work/${step%% *}.log
+    expect_in "$log" "Git has pruned this linked worktree"
+    expect_in "$log" "git worktree add"
+  done
+  git -C "$repo" worktree add -q -b moving "$wt-2"
+  git_dir=$(git -C "$wt-2" rev-parse --absolute-git-dir)
+  configure "$wt-2" "$out-2"
+  build "$out-2"
+  mv "$repo" "$work/moved"
+  expect_stop "the Git directory that its .git file names, $git_dir, is gone" build "$out-2"
+  expect_in "$work/build.log" "git worktree repair '$wt-2'"
+  # A Git without `git worktree repair` (2.25) is mended by hand as it
+  # would be: the two files that name each other.
+  if [[ $(git -C "$work/moved" worktree 2>&1) == *"worktree repair"* ]]; then
+    (cd "$work/moved" && git worktree repair "$wt-2") || fail "git worktree repair failed"
+  else
+    echo "gitdir: $work/moved/.git/worktrees/wt-2" >"$wt-2/.git"
+    echo "$wt-2/.git" >"$work/moved/.git/worktrees/wt-2/gitdir"
+  fi
+  build_and_expect_head "$wt-2" "$out-2"
+  ;;
 ref-names)
   # Branches in folders whose names hold what CMake lists, Ninja or Make take
   # for something else, and letters beyond ASCII: every commit on each is
