@@ -287,7 +287,7 @@ if(NOT found_kept)
   stamp_record_write("${RECORD}" "${found_id}" "${found_time}" "${found_where}")
 endif()
 if(MARKER)
-  stamp_marker_finish("${MARKER}" "${pending}" ${LINK_COUNT} ${found_watchable}
+  stamp_marker_finish(unvouched "${MARKER}" "${pending}" ${LINK_COUNT} ${found_watchable}
                       "${found_watched}")
   # Another build at once, which read an older HEAD, may have written its
   # texts over this run's before this run's marker took its place. That run

@@ -37,32 +37,40 @@ function(stamp_marker_begin pending_var marker)
   return(PROPAGATE ${pending_var})
 endfunction()
 
-# stamp_marker_finish(<marker> <pending> <link_count> <watchable> <watched>)
+# stamp_marker_finish(<unvouched_var> <marker> <pending> <link_count> <watchable>
+#                     <watched>)
 # Points the <link_count> links that the build names as the stamp's inputs at
 # the files <watched> (one a line) that show when the revision may have
 # changed, then puts the pending marker in place of <marker>, unless the run
-# cannot vouch for what it read: when <watchable> is false (Git failed, or
-# keeps its refs where the script does not look), when a watched file has no
-# link, or when one changed after the run began or in the second before it,
-# or has whole-second times as the marker has, so that a change in the same
-# second would not look newer. Then no marker is left. The last look at the
-# watched files comes right before the marker takes its place.
-function(stamp_marker_finish marker pending link_count watchable watched)
+# cannot vouch for what it read. Then no marker is left, and <unvouched_var>
+# says why, else it is empty: "unwatchable" when <watchable> is false (Git
+# failed, or keeps its refs where the script does not look), "unlinked" when
+# a watched file has no link, "clock" when the clock did not move past the
+# run's start, "changed" when a watched file changed after the run began or
+# in the second before it, and "whole seconds" when one has whole-second
+# times as the marker has, so that a change in the same second would not look
+# newer. The last look at the watched files comes right before the marker
+# takes its place.
+function(stamp_marker_finish unvouched_var marker pending link_count watchable watched)
   stamp_link_watched(linked "${marker}.watched" ${link_count} "${watched}")
-  if(watchable AND linked)
-    set(trusted TRUE)
-  else()
-    set(trusted FALSE)
+  set(unvouched "")
+  if(NOT watchable)
+    set(unvouched unwatchable)
+  elseif(NOT linked)
+    set(unvouched unlinked)
   endif()
   file_time(started "${pending}")
   file_time_is_coarse(coarse_marker "${started}")
-  if(trusted AND NOT coarse_marker)
+  if(unvouched STREQUAL "" AND NOT coarse_marker)
     # A ref written from here on gets a later time than the marker, even where
     # the clock moves in steps (a few milliseconds on most file systems).
-    file_wait_past(trusted "${started}" "${pending}.clock")
+    file_wait_past(waited "${started}" "${pending}.clock")
+    if(NOT waited)
+      set(unvouched clock)
+    endif()
   endif()
   stamp_watched_times(times coarse "${started}" "${watched}")
-  if(trusted AND times AND coarse AND NOT coarse_marker)
+  if(unvouched STREQUAL "" AND times AND coarse AND NOT coarse_marker)
     # A watched file of whole seconds (on such a file system, or unpacked
     # from tar) is older than the run's second (two, for an even time), so
     # that any write since gave it another time, which a look now sees. A
@@ -71,21 +79,28 @@ function(stamp_marker_finish marker pending link_count watchable watched)
     file_clock(now "${pending}.clock")
     string(REGEX REPLACE "[.].*$" "" now "${now}")
     math(EXPR step_end "${now} - ${now} % ${coarse} + ${coarse} - 1")
-    file_wait_past(trusted "${step_end}.999999" "${pending}.clock")
+    file_wait_past(waited "${step_end}.999999" "${pending}.clock")
+    if(NOT waited)
+      set(unvouched clock)
+    endif()
     stamp_watched_times(times coarse "${started}" "${watched}")
   endif()
-  if(NOT times AND NOT watched STREQUAL "")
-    set(trusted FALSE)
+  if(NOT unvouched STREQUAL "")
+    # The first reason stands.
+  elseif(NOT times AND NOT watched STREQUAL "")
+    set(unvouched changed)
   elseif(coarse AND coarse_marker)
     # Whole-second times, the marker's too: a ref written later in the second
     # that the marker was made in would look no newer than the marker.
-    set(trusted FALSE)
+    set(unvouched "whole seconds")
   endif()
-  if(trusted)
+  if(unvouched STREQUAL "")
     file_put_in_place("${pending}" "${marker}")
   else()
     file(REMOVE "${pending}" "${marker}")
   endif()
+  set(${unvouched_var} "${unvouched}")
+  return(PROPAGATE ${unvouched_var})
 endfunction()
 
 # stamp_watched_times(<times_var> <coarse_var> <before> <watched>)
