@@ -106,10 +106,6 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
       if(watched STREQUAL "")
         set(watchable FALSE)
         set(where "")
-        if(NOT in_build)
-          message(WARNING "Git keeps the refs of ${source_dir} in a way that this build does "
-                          "not know: every build asks Git for the commit again.")
-        endif()
       endif()
       tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
     else()
@@ -249,6 +245,39 @@ function(_stamp_file_holds holds_var file text)
   return(PROPAGATE ${holds_var})
 endfunction()
 
+# stamp_every_build(<reason_var> <watched> <watchable> <kept> <unvouched>)
+# Sets <reason_var> to why every build stamps again, and what avoids that,
+# when the user can: more files <watched> (one a line) than the build has
+# links for, refs that are not <watchable> though Git answered (not <kept>),
+# or whole-second times on both sides of the marker, as <unvouched> (from
+# stamp_marker_finish) says. Else it is empty.
+function(stamp_every_build reason_var watched watchable kept unvouched)
+  set(${reason_var} "")
+  if(NOT watchable AND NOT kept)
+    string(CONCAT ${reason_var}
+                  "Git keeps the refs of ${SOURCE_DIR} in a way that this build does not know: "
+                  "every build asks Git for the commit again. `git pack-refs --all` rewrites the "
+                  "branches, and `git symbolic-ref HEAD refs/heads/<branch>` HEAD, as Git "
+                  "writes them, which this build knows.")
+  elseif(unvouched STREQUAL "whole seconds")
+    string(CONCAT ${reason_var}
+                  "This build tree and the Git files that tell where HEAD of ${SOURCE_DIR} is "
+                  "both have whole-second times: every build stamps again. A build tree on a "
+                  "file system that keeps fractions of a second avoids that.")
+  elseif(unvouched STREQUAL "unlinked" OR NOT MARKER)
+    string(REGEX MATCHALL "\n" lines "${watched}")
+    list(LENGTH lines watched_count)
+    if(watched_count GREATER LINK_COUNT)
+      string(CONCAT ${reason_var}
+                    "${watched_count} Git files tell where HEAD of ${SOURCE_DIR} is, more than "
+                    "the ${LINK_COUNT} that a build can watch: every build stamps again. A "
+                    "shorter way from the tree to its Git directory (fewer folders or symbolic "
+                    "links on it) avoids that.")
+    endif()
+  endif()
+  return(PROPAGATE ${reason_var})
+endfunction()
+
 # stamp_stop(<pending> <message>): stops the run with the message, and leaves
 # no pending marker <pending> of it behind.
 function(stamp_stop pending text)
@@ -301,15 +330,20 @@ if(MARKER)
   if(NOT hold)
     file(REMOVE "${MARKER}")
   endif()
+  # A run that leaves no marker makes the next build stamp again: a reason
+  # that holds for every build is said in each, in one line.
+  if(NOT unvouched STREQUAL "")
+    stamp_every_build(every_build "${found_watched}" ${found_watchable} ${found_kept}
+                      "${unvouched}")
+    if(every_build)
+      message(STATUS "${every_build}")
+    endif()
+  endif()
 else()
   message(STATUS "${PACKAGE} ${VERSION}, commit ${text_short_id} of ${text_date} "
                  "(from ${found_from})")
-  string(REGEX MATCHALL "\n" lines "${found_watched}")
-  list(LENGTH lines watched_count)
-  if(watched_count GREATER LINK_COUNT)
-    message(WARNING "${watched_count} Git files tell where HEAD of ${SOURCE_DIR} is, more than "
-                    "the ${LINK_COUNT} that a build can watch: every build stamps again. A "
-                    "shorter way from the tree to its Git directory (fewer folders or symbolic "
-                    "links on it) avoids that.")
+  stamp_every_build(every_build "${found_watched}" ${found_watchable} ${found_kept} "")
+  if(every_build)
+    message(WARNING "${every_build}")
   endif()
 endif()

@@ -165,6 +165,7 @@ no-git)
     : >"$work/git-calls"
     (cd "$repo" && eval "$command") >/dev/null || fail "[$command] failed"
     build "$out"
+    expect_quiet "$work/build.log"
     if [[ " $stores " == *" $ref_format "* && -s $work/git-calls ]]; then
       fail "the build after [$command] asked Git: $(cat "$work/git-calls")"
     fi
@@ -290,6 +291,8 @@ whole-seconds)
   configure "$untarred" "$work/untarred-build"
   build_and_expect_head "$untarred" "$work/untarred-build"
   commit "$untarred" "2024-01-02T03:04:05+09:00"
+  build "$work/untarred-build"
+  expect_quiet "$work/build.log"
   build_and_expect_head "$untarred" "$work/untarred-build"
 
   # A build tree and a repository on a file system whose times have whole
@@ -319,6 +322,14 @@ whole-seconds)
     build "$work/coarse/build"
     expect_tool "$work/coarse/build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
+  # Once the refs are older than the stamp's second, each build stamps for
+  # that reason alone, and says so with the way out.
+  sleep 2.1
+  for round in 1 2; do
+    build "$work/coarse/build"
+    expect_in "$work/build.log" "Stamping the build information"
+    expect_one_line "$work/build.log" "whole-second times: every build stamps again. A build tree on a file system that keeps fractions of a second"
+  done
   # The same repository built in a tree whose times keep fractions: a commit
   # right after a build, in the second the build began in, is picked up;
   # once the refs are older than two seconds, the build settles to doing
@@ -329,10 +340,12 @@ whole-seconds)
     build "$work/fine-build"
     git -C "$coarse_repo" commit -q --allow-empty -m "right after a build"
     build "$work/fine-build"
+    expect_quiet "$work/build.log"
     expect_tool "$work/fine-build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
   sleep 2.1
   build "$work/fine-build"
+  expect_quiet "$work/build.log"
   expect_noop "$work/fine-build"
   # A slow build wrote the source in one second and linked the program in the
   # next, and a commit lands in that same second: the object compiled from the
@@ -761,15 +774,36 @@ watch-limits)
   ln -s "$repo" "$work/way-$links/tree"
   target+=/tree
   configure "$target" "$out"
-  expect_in "$work/configure.log" "that a build can watch: every build stamps again"
+  too_many="that a build can watch: every build stamps again. A shorter way from the tree to its Git directory"
+  expect_in "$work/configure.log" "$too_many"
   for n in 1 2; do
     build "$out"
     expect_in "$work/build.log" "Stamping the build information"
+    expect_one_line "$work/build.log" "$too_many"
     expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
     commit "$repo" "2024-01-0${n}T03:04:05+09:00"
     build "$out"
+    expect_one_line "$work/build.log" "$too_many"
     expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
   done
+
+  # A layout of the refs that the build does not know: a branch written by
+  # another tool, without the line break that Git writes (Git reads it all
+  # the same). Every build asks Git again and says so, until the branches
+  # are written as Git writes them, as the way out says.
+  configure "$repo" "$work/layout-build"
+  build "$work/layout-build"
+  printf '%s' "$(head_id "$repo")" >"$repo/.git/refs/heads/main"
+  unknown="in a way that this build does not know: every build asks Git for the commit again. \`git pack-refs --all\`"
+  for n in 1 2; do
+    build "$work/layout-build"
+    expect_one_line "$work/build.log" "$unknown"
+    expect_tool "$work/layout-build" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
+  git -C "$repo" pack-refs --all
+  build "$work/layout-build"
+  expect_quiet "$work/build.log"
+  expect_noop "$work/layout-build"
   ;;
 packed-worktree)
   # A linked worktree on a packed branch, whose build watches the packed

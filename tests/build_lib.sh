@@ -172,6 +172,19 @@ expect_in() {
   says "$1" -F "$2" || fail "$1 does not say [$2]: $(cat "$1")"
 }
 
+# expect_one_line <log> <text>: exactly one line of the log says <text>.
+expect_one_line() {
+  local lines
+  lines=$(grep -c -F -- "$2" "$1" || true)
+  [[ $lines == 1 ]] || fail "$lines lines of $1 say [$2]: $(cat "$1")"
+}
+
+# expect_quiet <log>: the build of that log stamped, if at all, without a
+# line of its own: no status line and no warning of CMake's.
+expect_quiet() {
+  ! grep -q -e '^-- ' -e '^CMake Warning' -- "$1" || fail "the build said more than it did: $(cat "$1")"
+}
+
 # expect_stop <message> <configure|build> <arguments>: that step stops, and its
 # log says <message>.
 expect_stop() {
