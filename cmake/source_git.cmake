@@ -62,6 +62,8 @@ endfunction()
 
 # source_git(<out_var> <error_var> <git arguments>...)
 # Sets <out_var> to Git's output; on failure sets <error_var> to what went wrong.
+# While the global property source_git_calls is set, each command is added
+# to it, `git <command>`, with " (failed)" after one that failed.
 function(source_git out_var error_var)
   set(${error_var} "" PARENT_SCOPE)
   if(NOT GIT_EXECUTABLE)
@@ -85,17 +87,32 @@ function(source_git out_var error_var)
       if(err STREQUAL "")
         set(err "${result}")
       endif()
-      # Name the command that failed, past any `-c <setting>`.
-      set(command "${ARGN}")
-      while(command MATCHES "^-c;[^;]*;(.*)$")
-        set(command "${CMAKE_MATCH_1}")
-      endwhile()
-      list(GET command 0 command)
+      _source_git_command(command ${ARGN})
       set(err "`git ${command}` failed: ${err}")
     endif()
     set(${error_var} "${err}" PARENT_SCOPE)
   endif()
+  get_property(noting GLOBAL PROPERTY source_git_calls SET)
+  if(noting)
+    _source_git_command(command ${ARGN})
+    set(call "`git ${command}`")
+    if(NOT result EQUAL 0)
+      string(APPEND call " (failed)")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY source_git_calls "${call}")
+  endif()
   set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_command(<command_var> <git arguments>...): the Git command that
+# the arguments run, past any `-c <setting>`.
+function(_source_git_command command_var)
+  set(command "${ARGN}")
+  while(command MATCHES "^-c;[^;]*;(.*)$")
+    set(command "${CMAKE_MATCH_1}")
+  endwhile()
+  list(GET command 0 command)
+  set(${command_var} "${command}" PARENT_SCOPE)
 endfunction()
 
 # source_git_head(<status_var> <id_var> <top_var> <git_dir_var> <common_dir_var>

@@ -181,6 +181,57 @@ no-git)
   [[ $calls != *$'\n'* && $calls == "-c core.useReplaceRefs=false log "*" HEAD --" ]] ||
     fail "the build after a commit did not ask one \`git log\` of HEAD: $calls"
   ;;
+explain)
+  # With TOVARO_QUIL_STAMP_EXPLAIN=1 each stamp of a build says which watched
+  # file made it run, by its name in the Git directory, whether it asked Git
+  # and what it found: after configuring, a commit, a Git command that
+  # leaves HEAD where it was, and a commit that a failing Git cannot tell.
+  # Without the variable, or with it 0, the stamp says nothing.
+  git_wrapper "$repo"
+  configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
+  explained() { TOVARO_QUIL_STAMP_EXPLAIN=1 build "$@"; }
+  explained "$out"
+  expect_in "$work/build.log" "-- stamp explain: no marker of a last stamp"
+  expect_in "$work/build.log" "-- stamp explain: asked no Git -- stamp explain: HEAD held at $(head_id "$repo" | cut -c1-8)"
+  # <Git command>|<what changed for it, as a regular expression>|<Git asked>|<held or moved>
+  if [[ $ref_format == files ]]; then
+    rows=("git status|\\.git|no Git|held at"
+      "git commit -q --allow-empty -m again|([^ ]*, )*refs/heads/main|Git: \`git log\`|moved to")
+  else
+    rows=("git branch other|reftable/tables\\.list|Git: \`git log\`|held at"
+      "git commit -q --allow-empty -m again|reftable/tables\\.list|Git: \`git log\`|moved to")
+  fi
+  for row in "${rows[@]}"; do
+    IFS='|' read -r command changed asked found <<<"$row"
+    (cd "$repo" && eval "$command") >/dev/null || fail "[$command] failed"
+    explained "$out"
+    says "$work/build.log" -E "-- stamp explain: changed since the last stamp: $changed -- stamp explain: asked $asked -- stamp explain: HEAD $found $(head_id "$repo" | cut -c1-8)( |$)" ||
+      fail "the build after [$command] did not say [$changed], [$asked], [$found]: $(cat "$work/build.log")"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
+  # In a linked worktree, the files of its own Git directory are named there
+  # too, as Git names them from the common one.
+  git -C "$repo" worktree add -q -b side "$work/side"
+  configure "$work/side" "$work/side build"
+  build "$work/side build"
+  commit "$work/side" "2024-01-02T03:04:05+09:00"
+  explained "$work/side build"
+  changed="worktrees/side, refs/heads, refs/heads/side"
+  [[ $ref_format == files ]] || changed="reftable/tables.list, worktrees/side/reftable/tables.list"
+  expect_in "$work/build.log" "-- stamp explain: changed since the last stamp: $changed -- stamp explain: asked Git"
+  touch "$work/git-fails"
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  ! explained "$out" 2>/dev/null || fail "a Git that fails stamped a commit"
+  expect_in "$work/build.log" "-- stamp explain: asked Git: \`git log\` (failed), \`git rev-parse\` (failed)"
+  rm "$work/git-fails"
+  for setting in "" 0; do
+    git -C "$repo" branch "quiet$setting"
+    TOVARO_QUIL_STAMP_EXPLAIN=$setting build "$out"
+    expect_in "$work/build.log" "Stamping the build information"
+    expect_quiet "$work/build.log"
+    expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
+  done
+  ;;
 ref-store-migrate)
   # The ref store changed under a stamped build tree, files to reftable and
   # back: each build after the change asks Git which store it is, so that
