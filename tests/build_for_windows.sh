@@ -1,10 +1,10 @@
 # The Windows program cross-built from a throw-away repository with real
 # CMake and Git: its version resource names the commit the build is stamped
 # with, after a plain build as after a new commit or new values, and a restamp
-# that finds the same values compiles nothing.
-#   build_for_windows.sh [generator]
+# that finds the same values compiles nothing (resources).
+#   build_for_windows.sh <case> [generator]
 source "$(dirname "$0")/test_lib.sh"
-generator=${1:-Ninja}
+generator=${2:-Ninja}
 source "$(dirname "$0")/build_lib.sh"
 
 # The cross compilers, as the toolchain file names them.
@@ -39,35 +39,40 @@ made() {
     -o -name product_version.rc \) -type f -printf '%P %T@\n' | sort
 }
 
-build "$out"
-expect_resource "$(head_id "$repo")"
-expect_noop "$out"
+case $1 in
+resources)
+  build "$out"
+  expect_resource "$(head_id "$repo")"
+  expect_noop "$out"
 
-# A new commit and a plain build: the resource is stamped and compiled again;
-# main.cpp's object stays as it was.
-before=$(made)
-commit "$repo" "2024-01-02T03:04:05+09:00"
-build "$out"
-expect_resource "$(head_id "$repo")"
-expect_eq "main.cpp's object after a commit" "$(grep main <<<"$before")" "$(grep main <<<"$(made)")"
-expect_noop "$out"
+  # A new commit and a plain build: the resource is stamped and compiled again;
+  # main.cpp's object stays as it was.
+  before=$(made)
+  commit "$repo" "2024-01-02T03:04:05+09:00"
+  build "$out"
+  expect_resource "$(head_id "$repo")"
+  expect_eq "main.cpp's object after a commit" "$(grep main <<<"$before")" "$(grep main <<<"$(made)")"
+  expect_noop "$out"
 
-# HEAD moves to a new branch at the same commit: the build stamps again,
-# finds the same values and writes, compiles and links nothing.
-git -C "$repo" checkout -q -b same-commit
-before=$(made)
-build "$out"
-expect_in "$work/build.log" "Stamping the build information"
-expect_eq "what a restamp of the same commit made" "$before" "$(made)"
-expect_noop "$out"
+  # HEAD moves to a new branch at the same commit: the build stamps again,
+  # finds the same values and writes, compiles and links nothing.
+  git -C "$repo" checkout -q -b same-commit
+  before=$(made)
+  build "$out"
+  expect_in "$work/build.log" "Stamping the build information"
+  expect_eq "what a restamp of the same commit made" "$before" "$(made)"
+  expect_noop "$out"
 
-# The packager's values, given to a configured build, and a changed manifest.
-packaged=0123456789abcdef0123456789abcdef01234567
-configure "$repo" "$out" -D "TOVARO_QUIL_REVISION_ID=$packaged" -D TOVARO_QUIL_REVISION_TIME=1425564725
-build "$out"
-expect_resource "$packaged"
-sed -i 's|</assembly>|<!-- changed -->&|' "$repo/version_report/tovaro-quil-version.manifest"
-build "$out"
-"$objcopy" -O binary --only-section=.rsrc "$exe" "$work/rsrc"
-grep -qaF "<!-- changed -->" "$work/rsrc" || fail "the program's manifest is not the changed one"
-expect_noop "$out"
+  # The packager's values, given to a configured build, and a changed manifest.
+  packaged=0123456789abcdef0123456789abcdef01234567
+  configure "$repo" "$out" -D "TOVARO_QUIL_REVISION_ID=$packaged" -D TOVARO_QUIL_REVISION_TIME=1425564725
+  build "$out"
+  expect_resource "$packaged"
+  sed -i 's|</assembly>|<!-- changed -->&|' "$repo/version_report/tovaro-quil-version.manifest"
+  build "$out"
+  "$objcopy" -O binary --only-section=.rsrc "$exe" "$work/rsrc"
+  grep -qaF "<!-- changed -->" "$work/rsrc" || fail "the program's manifest is not the changed one"
+  expect_noop "$out"
+  ;;
+*) fail "no test case $1" ;;
+esac
