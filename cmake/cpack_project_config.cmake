@@ -10,17 +10,6 @@ if(DEFINED CPACK_SOURCE_INSTALLED_DIRECTORIES) # in CPackSourceConfig.cmake alon
                       "cmake --build \"${build_dir}\" --target dist")
 endif()
 
-# A release archive carries no time of the build: without a SOURCE_DATE_EPOCH
-# of the builder's, every entry, and the gzip header, get the committer time
-# of the commit that the program was stamped with. It is read here, for the
-# strip that CPack runs as it installs the files (mingw-w64's strip writes
-# SOURCE_DATE_EPOCH, or else the current time, into the Windows program's
-# header), and again once they are installed, for the archive itself: the
-# build that CPack runs first with Makefiles may have stamped a newer commit.
-# ZIP entries keep their times as local time, so the time zone is UTC for
-# everyone. An empty SOURCE_DATE_EPOCH, as some CI systems export, is none.
-if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  include("${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
-  list(APPEND CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_entry_times.cmake")
-endif()
+# ZIP entries keep their times as local time: the time zone is UTC for
+# everyone. The times themselves are the commit's (cmake/cpack_entry_times.cmake).
 set(ENV{TZ} UTC)

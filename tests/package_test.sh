@@ -1,6 +1,7 @@
 # The release archive that CPack makes of a build: its name, the files in it,
 # a stripped program that prints the build's commit, the commit's time on every
-# entry, and the same bytes when made again later in another time zone.
+# entry and in a Windows program's header, and the same bytes when made again
+# later in another time zone.
 #   package_test.sh <build dir> <TGZ|ZIP> <objdump> [emulator...]
 source "$(dirname "$0")/test_lib.sh"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,3 +58,9 @@ date=$("${emulator[@]}" "$program" | tr -d '\r' | sed -n 's/^tovaro-quil Git dat
 while read -r mtime path; do
   expect_eq "time of $path" "$date" "$(utc_date "$mtime")"
 done < <(find "$work/x/$top" -mindepth 1 -printf '%T@ %P\n' | sed 's/\.[0-9]* / /')
+# The strip writes a time into a Windows program's header, which objdump
+# prints in the local time zone.
+if [[ $generator == ZIP ]]; then
+  header=$(TZ=UTC "$objdump" -p "$program" | sed -n 's/^Time\/Date[[:space:]]*//p')
+  expect_eq "time in the header of $program" "$date" "$(utc_date "$(date -u -d "$header" +%s)")"
+fi

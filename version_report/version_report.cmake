@@ -64,6 +64,22 @@ endif()
 configure_file("${source_dir}/tovaro-quil-version.1.in" "${binary_dir}/tovaro-quil-version.1" @ONLY)
 
 if(TOVARO_QUIL_INSTALL)
+  if(PROJECT_IS_TOP_LEVEL)
+    # When CPack installs the files of this project's release archives, the
+    # entries and the stripped program take the time of the commit that the
+    # program was stamped with (cmake/cpack_entry_times.cmake). A plain
+    # install, and a superproject's CPack, leave the time alone.
+    get_target_property(record tovaro_quil_build_info TOVARO_QUIL_REVISION_RECORD)
+    set(code [[
+get_property(role GLOBAL PROPERTY CMAKE_ROLE)
+if(role STREQUAL "CPACK")
+  include([==[@PROJECT_SOURCE_DIR@/cmake/cpack_entry_times.cmake]==])
+  tovaro_quil_entry_times([==[@record@]==])
+endif()
+]])
+    string(CONFIGURE "${code}" code @ONLY)
+    install(CODE "${code}")
+  endif()
   install(TARGETS tovaro-quil-version RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   if(WIN32)
     # A Windows user unpacks the archive and finds the README beside bin\.
