@@ -170,8 +170,13 @@ target_link_libraries(tovaro_quil_build_info PRIVATE tovaro_quil_cxx)
 # of another object.
 set_target_properties(tovaro_quil_build_info PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The revision record, for CPack, and the stamped part of the Windows version
-# resource, which version_report's resource includes.
-set_target_properties(tovaro_quil_build_info PROPERTIES TOVARO_QUIL_REVISION_RECORD "${record}"
-                                                        TOVARO_QUIL_RESOURCE "${resource}")
+# resource, which version_report's resource includes. CPack also checks that
+# the program it packs was built from what a stamp writes now: for that it
+# takes the stamped source and the stamp's command as configure runs it.
+set_target_properties(
+  tovaro_quil_build_info
+  PROPERTIES TOVARO_QUIL_REVISION_RECORD "${record}" TOVARO_QUIL_RESOURCE "${resource}"
+             TOVARO_QUIL_STAMPED_SOURCE "${generated}"
+             TOVARO_QUIL_STAMP "${CMAKE_COMMAND};${stamp_definitions};-P;${stamp_script}")
 add_library(tovaro-quil::build_info ALIAS tovaro_quil_build_info)
 endblock()

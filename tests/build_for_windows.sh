@@ -2,7 +2,8 @@
 # CMake and Git: its version resource names the commit the build is stamped
 # with, after a plain build as after a new commit or new values, and a restamp
 # that finds the same values compiles nothing (resources); its release archive
-# right after a commit, checked under Wine (package-after-commit).
+# right after configuring and right after a commit, checked under Wine
+# (package).
 #   build_for_windows.sh <case> [generator]
 source "$(dirname "$0")/test_lib.sh"
 generator=${2:-Ninja}
@@ -75,15 +76,15 @@ resources)
   grep -qaF "<!-- changed -->" "$work/rsrc" || fail "the program's manifest is not the changed one"
   expect_noop "$out"
   ;;
-package-after-commit)
-  # CPack right after a commit, with no build between, as in
-  # build_from_git.sh, for the archive of the Windows program.
+package)
+  # CPack right after configuring and right after a commit, with no build
+  # between, and the package target, as in build_from_git.sh.
   need wine:wine
-  build "$out"
-  commit "$repo" "2024-01-02T03:04:05+09:00"
-  bash "$source_dir/tests/package_test.sh" "$out" ZIP "$objdump" env "WINEPREFIX=$work/wine-prefix" \
-    WINEDEBUG=-all wine >"$work/package.log" 2>&1 ||
-    fail "the release archive right after a commit: $(cat "$work/package.log")"
+  configure_for_windows() {
+    configure "$@" -D "CMAKE_TOOLCHAIN_FILE=$repo/cmake/toolchains/i686-w64-mingw32.cmake"
+  }
+  expect_packing configure_for_windows "$repo" ZIP "$objdump" env "WINEPREFIX=$work/wine-prefix" \
+    WINEDEBUG=-all wine
   ;;
 *) fail "no test case $1" ;;
 esac

@@ -5,7 +5,8 @@
 # build has links for, a linked worktree's packed branch rewritten from
 # elsewhere, a ref store migrated, which repository and which commit object
 # Git is asked about, what happens when Git fails, a clone made with line end
-# conversion on, and a checkout without the tests.
+# conversion on, a checkout without the tests, and the release archive right
+# after configuring and right after a commit.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -556,19 +557,10 @@ git-environment)
     done
   done
   ;;
-package-after-commit)
-  # CPack right after a commit, with no build between: Make builds first,
-  # which stamps the new commit, and Ninja packs the program as it is. Either
-  # way every entry has the time of the commit that the packed program
-  # prints, and packing again gives the same bytes.
-  configure "$repo" "$out"
-  build "$out"
-  commit "$repo" "2024-01-02T03:04:05+09:00"
-  bash "$(dirname "$0")/package_test.sh" "$out" TGZ objdump >"$work/package.log" 2>&1 ||
-    fail "the release archive right after a commit: $(cat "$work/package.log")"
-  if [[ $generator != Ninja ]]; then
-    expect_tool "$out" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
-  fi
+package)
+  # CPack right after configuring and right after a commit, with no build
+  # between, and the package target.
+  expect_packing configure "$repo" TGZ objdump
   ;;
 sha256)
   # A repository of SHA-256 objects, whose names are 64 digits long.

@@ -242,3 +242,39 @@ exit \$status
 EOF
   chmod +x "$work/git"
 }
+
+# expect_packing <configure> <repo> <TGZ|ZIP> <objdump> [emulator...]: the
+# release archive of a build of <repo> that the configure command
+# <configure> (configure, with the same arguments) has set up, right after
+# configuring and right after a commit, with no build between. Plain cpack
+# packs HEAD's program with HEAD's time with Make, which builds first; with
+# Ninja, which builds nothing, it stops and names the command that builds
+# the tree. The package target packs HEAD's program with either, and so does
+# cpack after a build and a `git status`, which leaves HEAD where it was.
+expect_packing() {
+  local configure=$1 repo=$2 kind=$3 way moment build_dir options
+  shift 3
+  for way in cpack target; do
+    for moment in configured committed status; do
+      build_dir="$work/packed by $way, $moment"
+      "$configure" "$repo" "$build_dir"
+      if [[ $moment == committed ]]; then
+        build "$build_dir"
+        commit "$repo" "2024-01-02T03:04:05+09:00"
+      elif [[ $moment == status ]]; then
+        build "$build_dir"
+        git -C "$repo" status >/dev/null
+      fi
+      if [[ $way == cpack && $generator == Ninja && $moment != status ]]; then
+        ! cpack --config "$build_dir/CPackConfig.cmake" -G "$kind" -B "$work/unbuilt" \
+          >"$work/cpack.log" 2>&1 || fail "cpack $moment packed: $(cat "$work/cpack.log")"
+        expect_in "$work/cpack.log" "Build the tree first, \`cmake --build \"$build_dir\"\`"
+        continue
+      fi
+      options=(--commit "$(head_id "$repo")")
+      [[ $way == cpack ]] || options+=(--target)
+      bash "$source_dir/tests/package_test.sh" "${options[@]}" "$build_dir" "$kind" "$@" \
+        >"$work/package.log" 2>&1 || fail "packed by $way, $moment: $(cat "$work/package.log")"
+    done
+  done
+}

@@ -2,10 +2,21 @@
 # a stripped program that prints the build's commit, the commit's time on every
 # entry and in a Windows program's header, and the same bytes when made again
 # later in another time zone.
-#   package_test.sh <build dir> <TGZ|ZIP> <objdump> [emulator...]
+#   package_test.sh [--target] [--commit <id>] <build dir> <TGZ|ZIP> <objdump> [emulator...]
+# With --target the build's package target, which builds first, makes the
+# archive, rather than cpack; with --commit the program in it is of that
+# commit.
 source "$(dirname "$0")/test_lib.sh"
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
+pack_with=cpack commit=
+while [[ $1 == --* ]]; do
+  case $1 in
+  --target) pack_with=target; shift ;;
+  --commit) commit=$2; shift 2 ;;
+  *) fail "no option $1" ;;
+  esac
+done
 build_dir=$1 generator=$2 objdump=$3
 shift 3
 emulator=("$@")
@@ -23,10 +34,17 @@ done
 top=${archive%.tar.gz}
 top=${top%.zip}
 
-# pack <dir>: runs cpack on the build into <dir>.
+# pack <dir>: packs the build into <dir>.
 pack() {
-  cpack --config "$build_dir/CPackConfig.cmake" -G "$generator" -B "$1" >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
+  if [[ $pack_with == target ]]; then
+    cmake --build "$build_dir" --target package >"$work/cpack.log" 2>&1 ||
+      fail "the package target: $(cat "$work/cpack.log")"
+    mkdir "$1"
+    mv "$build_dir/$archive" "$1/" || fail "the package target made no $archive"
+  else
+    cpack --config "$build_dir/CPackConfig.cmake" -G "$generator" -B "$1" >"$work/cpack.log" 2>&1 ||
+      fail "cpack: $(cat "$work/cpack.log")"
+  fi
   [[ -f $1/$archive ]] || fail "cpack made no $archive: $(ls "$1")"
 }
 pack "$work/one"
@@ -52,8 +70,11 @@ grep -qx 'SYMBOL TABLE:' "$work/symbols" || fail "$objdump -t shows no symbol ta
 # The program says which commit it is; every entry (the top folder is none)
 # has that commit's time, or the builder's SOURCE_DATE_EPOCH when there is one
 # (dpkg-buildpackage sets it from debian/changelog).
-date=$("${emulator[@]}" "$program" | tr -d '\r' | sed -n 's/^tovaro-quil Git date: //p')
+output=$("${emulator[@]}" "$program" | tr -d '\r')
+date=$(sed -n 's/^tovaro-quil Git date: //p' <<<"$output")
 [[ -n $date ]] || fail "the program in $archive prints no date"
+[[ -z $commit ]] || expect_eq "commit of the program in $archive" "${commit:0:8}" \
+  "$(sed -n 's/^tovaro-quil Git SHA1: //p' <<<"$output")"
 [[ -z ${SOURCE_DATE_EPOCH:-} ]] || date=$(utc_date "$SOURCE_DATE_EPOCH")
 while read -r mtime path; do
   expect_eq "time of $path" "$date" "$(utc_date "$mtime")"

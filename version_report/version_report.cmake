@@ -66,13 +66,21 @@ configure_file("${source_dir}/tovaro-quil-version.1.in" "${binary_dir}/tovaro-qu
 if(TOVARO_QUIL_INSTALL)
   if(PROJECT_IS_TOP_LEVEL)
     # When CPack installs the files of this project's release archives, the
-    # entries and the stripped program take the time of the commit that the
-    # program was stamped with (cmake/cpack_entry_times.cmake). A plain
-    # install, and a superproject's CPack, leave the time alone.
+    # program must be built from what a stamp writes now
+    # (cmake/cpack_program_check.cmake), and the entries and the stripped
+    # program take the time of the commit that it was stamped with
+    # (cmake/cpack_entry_times.cmake). A plain install, and a superproject's
+    # CPack, do neither.
+    set(program "$<TARGET_FILE:tovaro-quil-version>")
+    get_target_property(stamped tovaro_quil_build_info TOVARO_QUIL_STAMPED_SOURCE)
     get_target_property(record tovaro_quil_build_info TOVARO_QUIL_REVISION_RECORD)
+    get_target_property(stamp tovaro_quil_build_info TOVARO_QUIL_STAMP)
     set(code [[
 get_property(role GLOBAL PROPERTY CMAKE_ROLE)
 if(role STREQUAL "CPACK")
+  include([==[@PROJECT_SOURCE_DIR@/cmake/cpack_program_check.cmake]==])
+  tovaro_quil_check_packed_program([==[@PROJECT_BINARY_DIR@]==] [==[@program@]==]
+                                   [==[@stamped@]==] [==[@record@]==] [==[@stamp@]==])
   include([==[@PROJECT_SOURCE_DIR@/cmake/cpack_entry_times.cmake]==])
   tovaro_quil_entry_times([==[@record@]==])
 endif()
