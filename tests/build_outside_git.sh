@@ -3,6 +3,13 @@
 # installed.
 #   build_outside_git.sh <case>
 source "$(dirname "$0")/test_lib.sh"
+# These builds need a folder outside every Git repository, which the build
+# tree is not when it lies in the project's checkout: the test works in one of
+# /tmp instead, removed at its end all the same.
+rmdir "$work"
+work=$(mktemp -d -p /tmp)
+[[ -z $(env -u GIT_CEILING_DIRECTORIES git -C "$work" rev-parse --show-toplevel 2>/dev/null) ]] ||
+  skip machine "/tmp lies in a Git repository, and these builds need a folder outside every one"
 source "$(dirname "$0")/build_lib.sh"
 
 repo=$work/repo
