@@ -37,8 +37,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# Wine's menu builder is off: setting up the prefix then writes no menu
+# entries or file types for the desktop into the user's home.
 find_program(WINE_EXECUTABLE wine)
 if(WINE_EXECUTABLE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      "${CMAKE_COMMAND};-E;env;WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;WINEDEBUG=-all;${WINE_EXECUTABLE}")
+      "${CMAKE_COMMAND};-E;env;WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix;WINEDEBUG=-all"
+      "WINEDLLOVERRIDES=winemenubuilder.exe=d;${WINE_EXECUTABLE}")
 endif()
