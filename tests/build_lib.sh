@@ -31,8 +31,10 @@ make_program=$ninja
 [[ $generator == Ninja ]] || make_program=${TEST_MAKE:-$(type -P make || true)}
 [[ -z ${TEST_CXX:-} ]] || export CXX=$TEST_CXX
 
-# Git in the fixtures answers to no one's own settings.
-export HOME=$work GIT_CONFIG_NOSYSTEM=1
+# Git in the fixtures answers to no one's own settings. What the builds'
+# programs keep in HOME or TMPDIR (the temporary files of a compiler that a
+# test kills) goes with the test's folder.
+export HOME=$work TMPDIR=$work GIT_CONFIG_NOSYSTEM=1
 export GIT_AUTHOR_NAME=Author GIT_AUTHOR_EMAIL=author@example.com
 export GIT_COMMITTER_NAME=Committer GIT_COMMITTER_EMAIL=committer@example.com
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
