@@ -8,23 +8,26 @@ step() {
   printf '%s: %s\n' "${0##*/}" "$*"
 }
 
-# become_root: sets the command prefix as_root that runs a command as root:
-# none for root, sudo for a user whom sudo lets (asking for the password only
-# where there is a terminal to ask on). Fails where there is no such way.
+# become_root <what is missing>...: sets the command prefix as_root that runs
+# a command as root: none for root, sudo for a user whom sudo lets (asking for
+# the password only where there is a terminal to ask on, after saying what is
+# missing and why it asks). Fails where there is no such way.
 become_root() {
   as_root=()
   [[ $(id -u) != 0 ]] || return 0
   as_root=(sudo)
   command -v sudo >/dev/null || return 1
   sudo -n true 2>/dev/null && return 0
-  { : </dev/tty; } 2>/dev/null && sudo -v
+  { : </dev/tty; } 2>/dev/null || return 1
+  step "missing: $*; installing it needs root: sudo asks for a password" >&2
+  sudo -v
 }
 
 # root_or_stop <root's command> <what is missing>...: becomes root for the
 # install, or else names what is missing and the command to run as root, and
 # ends the script with status 1.
 root_or_stop() {
-  become_root && return 0
+  become_root "${@:2}" && return 0
   {
     echo "${0##*/}: missing: ${*:2}"
     echo "Installing it needs root, which this user could not become (there is no sudo, or sudo refused,"
