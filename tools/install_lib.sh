@@ -38,16 +38,17 @@ root_or_stop() {
   exit 1
 }
 
-# apt_get <arguments>: apt-get as root, noninteractive (through sudo too).
-# While another apt (the daily update of a freshly booted machine, say) holds
-# apt's locks, it waits for them, up to 10 minutes; any other failure ends
-# the script.
+# apt_get <arguments>: apt-get as root, noninteractive (through sudo too),
+# without debconf's warnings (that it puts off configuring the packages while
+# apt-utils is not installed). While another apt (the daily update of a
+# freshly booted machine, say) holds apt's locks, it waits for them, up to 10
+# minutes; any other failure ends the script.
 apt_get() {
   local log
   log=$(mktemp)
   for _ in {1..120}; do
-    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=5 "$@" \
-      2>"$log"; then
+    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes \
+      apt-get -o DPkg::Lock::Timeout=5 "$@" 2>"$log"; then
       cat "$log" >&2
       rm -f "$log"
       return 0
