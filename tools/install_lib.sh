@@ -62,10 +62,18 @@ apt_get() {
 }
 
 # install_packages <package>...: installs them as root, saying first how many
-# packages that makes with what they need, as apt-get works it out.
+# packages that makes with what they need, new and upgraded apart, as apt-get
+# works it out (without the counts where it cannot work them out).
 install_packages() {
-  local count
-  count=$(grep -c '^Inst ' <<<"$(apt-get -s install --no-install-recommends "$@")" || true)
-  step "installing $*: with what they need, $count packages"
+  local summary upgraded new counts="" needs="what they need"
+  (($# > 1)) || needs="what it needs"
+  summary=$(LC_ALL=C apt-get -s install --no-install-recommends "$@" 2>/dev/null || true)
+  read -r upgraded new <<<"$(sed -n 's/^\([0-9]*\) upgraded, \([0-9]*\) newly installed,.*/\1 \2/p' <<<"$summary")"
+  if [[ -n $new ]]; then
+    counts=": $new new packages"
+    ((new != 1)) || counts=": 1 new package"
+    ((upgraded == 0)) || counts+=", $upgraded upgraded"
+  fi
+  step "installing $*, with $needs$counts"
   apt_get install -y -qq --no-install-recommends "$@" >/dev/null
 }
