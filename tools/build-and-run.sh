@@ -8,10 +8,7 @@ cd "$(dirname "$0")/.."
 source tools/install_lib.sh
 
 step "checking for cmake, g++, git and ninja"
-missing=()
-for pair in cmake:cmake g++:g++ git:git ninja-build:ninja; do
-  command -v "${pair#*:}" >/dev/null || missing+=("${pair%%:*}")
-done
+mapfile -t missing < <(missing_programs "${build_tools[@]}")
 if ((${#missing[@]} > 0)); then
   root_or_stop "apt-get update && apt-get install --no-install-recommends ${missing[*]}" "${missing[@]}"
   step "updating apt's package lists"

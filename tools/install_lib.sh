@@ -1,11 +1,25 @@
 # shellcheck shell=bash
 # Helpers of the install steps of tools/build-and-run.sh and
 # tests/install-deps.sh: they say each step, and become root for apt only
-# when something is missing. Sourced, not run.
+# when something is missing. tests/run-all.sh looks with them for the build's
+# tools. Sourced, not run.
 
 # step <text>: says what the script does next.
 step() {
   printf '%s: %s\n' "${0##*/}" "$*"
+}
+
+# The packages and programs that a build of the tool needs, <Debian
+# package>:<program> each.
+build_tools=(cmake:cmake g++:g++ git:git ninja-build:ninja)
+
+# missing_programs <package>:<program>...: the packages of those programs
+# that are not on PATH, a line each.
+missing_programs() {
+  local pair
+  for pair; do
+    command -v "${pair#*:}" >/dev/null || echo "${pair%%:*}"
+  done
 }
 
 # become_root <what is missing>...: sets the command prefix as_root that runs
