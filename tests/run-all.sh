@@ -5,6 +5,18 @@
 # each build and every test that was skipped there, with the reason it gave.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/install_lib.sh
+source tools/install_lib.sh
+
+# Without the build's own tools CMake says only that it finds no build
+# program, or no compiler: name what is missing and the install step.
+mapfile -t missing < <(missing_programs "${build_tools[@]}")
+if ((${#missing[@]} > 0)); then
+  echo "run-all.sh: missing: ${missing[*]}. Install what the tests need, then run them:" >&2
+  echo "  bash tests/install-deps.sh && bash tests/run-all.sh" >&2
+  exit 1
+fi
+
 source tests/suite_runs.sh
 
 # preset <preset> [ctest arguments]: configures afresh, builds and tests with
