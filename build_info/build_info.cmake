@@ -50,10 +50,11 @@ set(stamp_script "${PROJECT_SOURCE_DIR}/cmake/stamp_build_info.cmake")
 # 11: HEAD, the three symbolic refs at the most that Git follows from it and
 # the branch, each a file and its folder, and the packed refs. The rest is
 # for what leads from the tree to its Git directory: a .git file, the file by
-# which a linked worktree's Git directory names it back, the folder of each
-# symbolic link on the way, and the repository's configuration, which names
-# its ref store. 24 links leave room for 13 of those; with more, every build
-# stamps, and the configure step says so.
+# which a linked worktree's Git directory names it back and the one that
+# names its common directory, the folder of each symbolic link on the way,
+# and the repository's configuration, which names its ref store. 24 links
+# leave room for 13 of those; with more, every build stamps, and the
+# configure step says so.
 set(link_count 24)
 set(stamp_definitions
     -D "PACKAGE=${PROJECT_NAME}"

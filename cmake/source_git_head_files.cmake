@@ -6,13 +6,15 @@
 #                       <top>)
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
 # is, and what leads from the tree to its Git directory through <top>, the
-# top of the work tree that source_git_head found: a .git file, the folder of
-# each symbolic link on the way, for a tree inside the work tree each folder
-# from the tree up to the top, and the repository's configuration.
+# top of the work tree that source_git_head found: a .git file, a linked
+# worktree's commondir, the folder of each symbolic link on the way, for a
+# tree inside the work tree each folder from the tree up to the top, and the
+# repository's configuration.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <way_var> and <refs_var> to texts that change
-# whenever HEAD may have moved: what the files on the way to the refs say,
+# whenever HEAD may have moved: what the files on the way to the refs say
+# (their times, and the directories that a .git file and a commondir name),
 # and what the refs say. While the way says the same, the Git directory and
 # the ref store are those that Git gave. All three are empty when the store,
 # or the layout of its refs, is not one this script knows; then every build
@@ -42,14 +44,17 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   endif()
   # What leads from SOURCE_DIR to the Git directory and to each of those
   # files: a .git file (of a linked worktree or a submodule) names the Git
-  # directory, and rewritten may name another; a symbolic link on the way (a
-  # `current` link to the tree, a .git that is a link, a link in the path
-  # that a .git file names) that is pointed elsewhere changes the folder
-  # that holds it, whatever the age of the files that it then leads to. In a
-  # tree inside the work tree, that .git is the top's, and a .git made in a
-  # folder between them would be found first: each of those folders changes
-  # when one is.
+  # directory, and a linked worktree's commondir the common one; rewritten,
+  # either may name another, also where its old time is kept (`cp -p`,
+  # `rsync -a`), so what they name is kept beside their times. A symbolic
+  # link on the way (a `current` link to the tree, a .git that is a link, a
+  # link in the path that a .git file names) that is pointed elsewhere
+  # changes the folder that holds it, whatever the age of the files that it
+  # then leads to. In a tree inside the work tree, that .git is the top's,
+  # and a .git made in a folder between them would be found first: each of
+  # those folders changes when one is.
   set(way "")
+  set(named "")
   set(paths "${SOURCE_DIR}/.git\n")
   set(dot_git "${SOURCE_DIR}/.git")
   file(REAL_PATH "${SOURCE_DIR}" folder)
@@ -69,8 +74,9 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   if(EXISTS "${dot_git}" AND NOT IS_DIRECTORY "${dot_git}")
     string(APPEND way "${dot_git}\n")
     cmake_path(GET dot_git PARENT_PATH base)
-    _source_git_named_dir(named "${base}" "${dot_git}" "gitdir: ")
-    string(APPEND paths "${named}\n")
+    _source_git_named_dir(named_git_dir "${base}" "${dot_git}" "gitdir: ")
+    string(APPEND paths "${named_git_dir}\n")
+    string(APPEND named "${dot_git} names ${named_git_dir}\n")
     # A linked worktree's Git directory names the worktree back, and `git
     # worktree move` rewrites that when it takes the worktree elsewhere, as
     # it may before it moves another into its place.
@@ -79,6 +85,10 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
     endif()
   endif()
   _source_git_named_dir(common "${git_dir}" "${git_dir}/commondir" "")
+  if(EXISTS "${git_dir}/commondir")
+    string(APPEND way "${git_dir}/commondir\n")
+    string(APPEND named "${git_dir}/commondir names ${common}\n")
+  endif()
   string(APPEND paths "${common}\n${files}")
   while(paths MATCHES "^([^\n]*)\n(.*)$")
     set(path "${CMAKE_MATCH_1}")
@@ -94,6 +104,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   # `git refs migrate` does), the files above may no longer be the ones.
   string(APPEND way "${common_dir}/config\n")
   _source_git_times(way_state "${way}")
+  string(APPEND way_state "${named}")
   string(PREPEND files "${way}")
   set(${files_var} "${files}" PARENT_SCOPE)
   set(${way_var} "${way_state}" PARENT_SCOPE)

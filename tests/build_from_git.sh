@@ -3,10 +3,11 @@
 # move, after edits of the version and the template, and without any, on a
 # file system of whole-second times too, with more files to watch than the
 # build has links for, a linked worktree's packed branch rewritten from
-# elsewhere, a ref store migrated, which repository and which commit object
-# Git is asked about, what happens when Git fails, a clone made with line end
-# conversion on, a checkout without the tests, and the release archive right
-# after configuring and right after a commit.
+# elsewhere, a .git file or a commondir that names another Git directory
+# with its old time kept, a ref store migrated, which repository and which
+# commit object Git is asked about, what happens when Git fails, a clone
+# made with line end conversion on, a checkout without the tests, and the
+# release archive right after configuring and right after a commit.
 #   build_from_git.sh <case> [generator]
 # TEST_GIT names the Git to use, TEST_REF_FORMAT the ref store of the fixtures
 # (files or reftable).
@@ -795,6 +796,62 @@ repointed)
   touch "$work/git-fails"
   ln -sfn "$repo" "$current"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
+  ;;
+repointed-times-kept)
+  # A file on the way to the Git directory whose text names a directory (a
+  # linked worktree's .git file, its commondir, a submodule's .git file)
+  # rewritten to name another one, its old time kept as `cp -p`, `rsync -a`
+  # and `touch -r` keep it, and then a Git command that writes where the
+  # build watches: the next plain build stamps the commit that Git finds
+  # now. A commondir rewritten in place, with a new time, makes the next
+  # build stamp by itself. After that the build watches what Git found: a
+  # move that only the directories named now see is picked up too. After
+  # each, a build does nothing.
+  [[ $ref_format == files ]] || git config --global init.defaultRefFormat "$ref_format"
+  for name in a b c; do
+    git -C "$repo" worktree add -q -b "wt-$name" "$work/wt-$name"
+  done
+  git -C "$repo" worktree add -q -b w2 "$work/w2"
+  git -C "$work/w2" commit -q --allow-empty -m "on w2"
+  # Another repository, with the branches of two of those worktrees at
+  # another commit.
+  other=$work/other
+  git clone -q "$repo" "$other"
+  commit "$other" "2024-01-02T03:04:05+09:00"
+  git -C "$other" branch wt-b
+  git -C "$other" branch wt-c
+  # A submodule on its branch, and a linked worktree of the submodule's
+  # repository on another branch.
+  super=$work/super
+  git init -q "$super"
+  git -C "$super" -c protocol.file.allow=always submodule add -q "$repo" sub
+  git -C "$super/sub" worktree add -q -b b "$work/sub-b"
+  git -C "$work/sub-b" commit -q --allow-empty -m "on b"
+  # says_kept <file> <text>: <file> says <text>, with the time it had.
+  says_kept() {
+    cp -p "$1" "$work/kept"
+    printf '%s\n' "$2" >"$1"
+    touch -r "$work/kept" "$1"
+  }
+  # <tree>|<rewrite>|<Git command after it>|<a move that the directories named now alone see>
+  rewrites=(
+    "$work/wt-a|says_kept '$work/wt-a/.git' 'gitdir: $repo/.git/worktrees/w2'|git -C '$work/wt-a' commit -q --allow-empty -m 'on w2 now'|git -C '$work/wt-a' checkout -q --detach HEAD~1"
+    "$work/wt-b|says_kept '$repo/.git/worktrees/wt-b/commondir' '$other/.git'|git -C '$repo' commit -q --allow-empty -m main|git -C '$other' branch -f wt-b HEAD~1"
+    "$work/wt-c|echo '$other/.git' >'$repo/.git/worktrees/wt-c/commondir'|true|git -C '$other' branch -f wt-c HEAD~1"
+    "$super/sub|says_kept '$super/sub/.git' 'gitdir: ../.git/modules/sub/worktrees/sub-b'|git -C '$super/sub' commit -q --allow-empty -m 'on b now'|git -C '$super/sub' checkout -q --detach HEAD~1"
+  )
+  for row in "${rewrites[@]}"; do
+    IFS='|' read -r tree rewrite command move <<<"$row"
+    build_dir=$work/build-$(basename "$tree")
+    configure "$tree" "$build_dir"
+    build_and_expect_head "$tree" "$build_dir"
+    for step in "$rewrite && $command" "$move"; do
+      before=$(head_id "$tree")
+      eval "$step" || fail "[$step] failed"
+      [[ $(head_id "$tree") != "$before" ]] || fail "[$step] did not move HEAD of $tree"
+      build_and_expect_head "$tree" "$build_dir"
+    done
+  done
   ;;
 watch-limits)
   # More files to watch than the build has links for: the tree reached
