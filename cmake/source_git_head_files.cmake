@@ -3,7 +3,7 @@
 # Git last answered. Included by the stamping script.
 
 # source_git_head_files(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
-#                       <top>)
+#                       <top> [<refs_then>])
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
 # is, and what leads from the tree to its Git directory through <top>, the
 # top of the work tree that source_git_head found: a .git file, a linked
@@ -18,7 +18,8 @@
 # and what the refs say. While the way says the same, the Git directory and
 # the ref store are those that Git gave. All three are empty when the store,
 # or the layout of its refs, is not one this script knows; then every build
-# must ask Git again.
+# must ask Git again. <refs_then>, what the refs said at the last stamp,
+# spares reading again what they still say.
 function(source_git_head_files files_var way_var refs_var store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
   set(${way_var} "" PARENT_SCOPE)
@@ -26,8 +27,12 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   if("${git_dir}${common_dir}" MATCHES "\n")
     return()
   endif()
+  set(refs_then "")
+  if(ARGC GREATER 7)
+    set(refs_then "${ARGV7}")
+  endif()
   if(store STREQUAL "files")
-    _source_git_loose_refs(files state "${git_dir}" "${common_dir}")
+    _source_git_loose_refs(files state "${git_dir}" "${common_dir}" "${refs_then}")
   elseif(store STREQUAL "reftable")
     # Every ref update rewrites the list of tables: the common one for the
     # branches, a linked worktree's own for its HEAD.
@@ -214,21 +219,56 @@ function(_source_git_times state_var files)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_packed_ref(<id_var> <packed_refs> <ref>): the object name that
-# the file <packed_refs> gives the shared ref <ref> (refs/...), on a line
-# "<object name> <ref>" as Git writes it; "none" when <ref> is empty, or the
-# file names none or is no file to read (a pipe, whose size is 0, would make
-# a read wait).
-function(_source_git_packed_ref id_var packed_refs ref)
-  set(${id_var} none PARENT_SCOPE)
+# _source_git_packed_ref(<line_var> <packed_refs> <ref> <before> <refs_then>)
+# The line of the refs' state that tells what the file <packed_refs> gives the
+# shared ref <ref> (refs/...): "<packed_refs>: <object name>", or "none" in
+# its place when the file names none, <ref> is empty or it is no file to read
+# (a pipe, whose size is 0, would make a read wait). A file that one read
+# takes (64 KiB) is read whole. A longer one, of thousands of refs, takes
+# longer to read than a Git process; its line is "<packed_refs> @<time>
+# <size>: <object name>". Git writes the file whole and renames it into
+# place: while its time, which keeps fractions of a second, and its size
+# are those that <refs_then> gives it after the same <before>, the state
+# before that line, it says what it said then and is not read again; else it
+# is read as Git reads it. Its time and size are taken before it is read, so
+# that a file that takes its place meanwhile has others.
+function(_source_git_packed_ref line_var packed_refs ref before refs_then)
+  set(${line_var} "${packed_refs}: none" PARENT_SCOPE)
   if(ref STREQUAL "" OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
     return()
   endif()
   file(SIZE "${packed_refs}" size)
   if(size EQUAL 0)
     return()
+  elseif(size LESS_EQUAL 65536)
+    file(READ "${packed_refs}" text)
+    _source_git_packed_line(id "${text}" "${ref}")
+    set(${line_var} "${packed_refs}: ${id}" PARENT_SCOPE)
+    return()
   endif()
-  file(READ "${packed_refs}" text)
+  file(TIMESTAMP "${packed_refs}" time "%s.%f" UTC)
+  set(line "${packed_refs} @${time} ${size}: ")
+  if(NOT time MATCHES "[.]0+$")
+    string(FIND "${refs_then}" "${before}${line}" at)
+    if(at EQUAL 0)
+      string(LENGTH "${before}${line}" length)
+      string(SUBSTRING "${refs_then}" ${length} -1 then)
+      if(then MATCHES "^([0-9a-f]+|none)\n$")
+        set(${line_var} "${line}${CMAKE_MATCH_1}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endif()
+  include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/source_git_packed_refs.cmake")
+  _source_git_packed_search(id "${packed_refs}" ${size} "${ref}")
+  set(${line_var} "${line}${id}" PARENT_SCOPE)
+endfunction()
+
+# _source_git_packed_line(<id_var> <text> <ref>): the object name that the
+# lines <text> of packed refs, from the start of one, give <ref>, on a line
+# "<object name> <ref>" as Git writes it; "none" when they name none.
+function(_source_git_packed_line id_var text ref)
+  set(${id_var} none PARENT_SCOPE)
   # No ref name holds a space: " <ref>" and the line break end its line alone.
   set(text "\n${text}")
   string(FIND "${text}" " ${ref}\n" at)
@@ -246,7 +286,7 @@ function(_source_git_packed_ref id_var packed_refs ref)
   endif()
 endfunction()
 
-# _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir>)
+# _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir> <refs_then>)
 # The files of a loose ref store that tell where HEAD is: for HEAD and each
 # symbolic ref that it leads through, to the end of the chain, the ref's file
 # where it has one and the folder that holds (or would hold) it; and the
@@ -254,9 +294,10 @@ endfunction()
 # changes the folder's time even where the ref itself is a symbolic link,
 # whose own time the build tools never see: they look through it. The state
 # is what each ref says (or that it has no file), and what the packed refs
-# say of the ref where the chain ends in them. Empty when the chain takes a
-# form Git does not write.
-function(_source_git_loose_refs files_var state_var git_dir common_dir)
+# say of the ref where the chain ends in them (see _source_git_packed_ref,
+# which <refs_then> serves). Empty when the chain takes a form Git does not
+# write.
+function(_source_git_loose_refs files_var state_var git_dir common_dir refs_then)
   set(files "")
   set(state "")
   set(path "${git_dir}/HEAD")
@@ -311,8 +352,8 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir)
       if(EXISTS "${packed_refs}")
         string(APPEND files "${packed_refs}\n")
       endif()
-      _source_git_packed_ref(id "${packed_refs}" "${packable}")
-      string(APPEND state "${packed_refs}: ${id}\n")
+      _source_git_packed_ref(line "${packed_refs}" "${packable}" "${state}" "${refs_then}")
+      string(APPEND state "${line}\n")
       set(${files_var} "${files}" PARENT_SCOPE)
       set(${state_var} "${state}" PARENT_SCOPE)
       return()

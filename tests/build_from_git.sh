@@ -89,6 +89,10 @@ rebuilds)
     "git checkout -q -b feature/packed main && git commit -q --allow-empty -m feature"
     "git pack-refs --all"
     "git commit -q --allow-empty -m 'after packing'"
+    # Two thousand refs more, packed with the branches, so that the stamp
+    # reads the packed refs in part, and then HEAD from packed branch to
+    # packed branch.
+    "many_refs . && git pack-refs --all"
     # HEAD as a symbolic link to a packed branch: a link that leads nowhere.
     "git pack-refs --all && git -c core.preferSymlinkRefs=true checkout -q symlinked"
     "git checkout -q feature/packed"
@@ -142,9 +146,10 @@ rebuilds)
   fi
   ;;
 no-git)
-  # Git commands that leave HEAD where it was: the build after each is right
-  # and asks no Git where the ref store shows that nothing moved, and the
-  # build after that does nothing. A commit after them is picked up.
+  # Git commands that leave HEAD where it was, the last with HEAD's branch
+  # packed among two thousand refs: the build after each is right and asks
+  # no Git where the ref store shows that nothing moved, and the build after
+  # that does nothing. A commit after them is picked up.
   git_wrapper "$repo"
   configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
   build "$out"
@@ -161,6 +166,7 @@ no-git)
     "git gc -q|files"
     "git checkout -q -b new-here|files"
     "git pack-refs --all|files"
+    "many_refs '$repo' && git pack-refs --all|files"
   )
   for row in "${quiet[@]}"; do
     IFS='|' read -r command stores <<<"$row"
@@ -906,14 +912,18 @@ watch-limits)
   expect_noop "$work/layout-build"
   ;;
 packed-worktree)
-  # A linked worktree on a packed branch, whose build watches the packed
-  # refs in the common Git directory: the branch moved from the main
-  # worktree by Git, which writes it loose and packs it again, and by
-  # another writer that puts a new packed-refs in place the way Git does (a
-  # new file renamed over the old one) and touches nothing under refs/. Each
-  # is picked up by the next plain build of the linked worktree.
+  # A linked worktree on a packed branch, among two thousand packed refs,
+  # whose build watches the packed refs in the common Git directory: the
+  # branch moved from the main worktree by Git, which writes it loose and
+  # packs it again, and by another writer that puts a new packed-refs in
+  # place the way Git does (a new file renamed over the old one) and touches
+  # nothing under refs/, also with whole-second times, as a repository
+  # unpacked from tar has them, where the new file has the old one's time and
+  # size, and then Git writes beside the worktree's HEAD. Each is picked up
+  # by the next plain build of the linked worktree.
   [[ $ref_format == files ]] || fail "the packed refs are those of the files ref store"
   git -C "$repo" branch side
+  many_refs "$repo"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   git -C "$repo" pack-refs --all
   wt=$work/wt
@@ -922,9 +932,18 @@ packed-worktree)
   configure "$wt" "$out"
   build_and_expect_head "$wt" "$out"
   packed=$repo/.git/packed-refs back=$(git -C "$repo" rev-parse main~1)
+  # put_packed <id> [touch option...]: a new packed-refs put in place, in
+  # which side is at <id>, dated as the options say.
+  put_packed() {
+    sed "s|^[0-9a-f]* refs/heads/side\$|$1 refs/heads/side|" "$packed" >"$packed.new"
+    [[ $# == 1 ]] || touch "${@:2}" "$packed.new"
+    mv "$packed.new" "$packed"
+  }
   moves=(
     "git -C '$repo' update-ref refs/heads/side main && git -C '$repo' pack-refs --all"
-    "sed 's|^[0-9a-f]* refs/heads/side\$|$back refs/heads/side|' '$packed' >'$packed.new' && mv '$packed.new' '$packed'"
+    "put_packed $back"
+    "put_packed $(head_id "$repo") -d @$(($(date +%s) - 10)) && git -C '$wt' status"
+    "put_packed $back -r '$packed' && git -C '$wt' status"
   )
   for move in "${moves[@]}"; do
     before=$(head_id "$wt")

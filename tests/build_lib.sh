@@ -108,6 +108,18 @@ head_id() {
   git -C "$1" rev-parse HEAD
 }
 
+# many_refs <repo>: a thousand refs more at HEAD that sort before the
+# branches and a thousand that sort after them, as a mirror that fetches
+# changes' and pull requests' refs has them. Packed, they fill more than the
+# stamp reads at once.
+many_refs() {
+  local n id
+  id=$(git -C "$1" rev-parse HEAD)
+  for n in {1..1000}; do
+    printf 'create refs/changes/%s %s\ncreate refs/pull/%s/head %s\n' "$n" "$id" "$n" "$id"
+  done | git -C "$1" update-ref --stdin
+}
+
 # git_makes <git init option>: whether this Git can make a repository so.
 git_makes() {
   git init -q "$1" "$(mktemp -d -p "$work")" 2>/dev/null
