@@ -4,9 +4,7 @@
 #
 # The cross compilers are named here and nowhere else. Run as a script,
 # `cmake -P <this file>`, it prints what the cross build needs, a line each as
-# <Debian package>:<program> (the program that it finds, or else the first it
-# looks for): tests/install-deps.sh installs the packages, and the tests look
-# for the programs.
+# <Debian package>:<program> (see cmake/cross_tools.cmake).
 set(triple i686-w64-mingw32)
 # The win32-threads flavour needs no threading DLL beside the program.
 set(compiler_package g++-mingw-w64-i686-win32)
@@ -14,14 +12,8 @@ set(compiler_names ${triple}-g++-win32 ${triple}-g++)
 set(windres_package binutils-mingw-w64-i686)
 set(windres_names ${triple}-windres)
 if(CMAKE_SCRIPT_MODE_FILE)
-  foreach(tool IN ITEMS compiler windres)
-    find_program(${tool}_found NAMES ${${tool}_names} NO_CACHE)
-    list(GET ${tool}_names 0 program)
-    if(${tool}_found)
-      cmake_path(GET ${tool}_found FILENAME program)
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${${tool}_package}:${program}")
-  endforeach()
+  set(tools compiler windres)
+  include("${CMAKE_CURRENT_LIST_DIR}/../cross_tools.cmake")
   return()
 endif()
 
