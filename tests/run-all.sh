@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test from scratch, with warnings as errors:
-# the native build, then the 32-bit Windows build under Wine. Arguments go to
-# ctest (`bash tests/run-all.sh -j 4`). It ends with ctest's summary line of
-# each build and every test that was skipped there, with the reason it gave.
+# the native build, then the 32-bit Windows build under Wine and the 64-bit
+# Arm Linux build under qemu. Arguments go to ctest
+# (`bash tests/run-all.sh -j 4`). It ends with ctest's summary line of each
+# build and every test that was skipped there, with the reason it gave.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/install_lib.sh
@@ -27,22 +28,30 @@ preset() {
   cmake --preset "$name" --fresh && cmake --build --preset "$name" && ctest --preset "$name" "$@"
 }
 
-suite_run ci preset ci "$@"
+ctest_arguments=("$@")
+suite_run ci preset ci "${ctest_arguments[@]}"
 
-# The cross compilers, as the toolchain file names them (<package>:<program>
-# a line), and Wine.
-missing=()
-for tool in $(cmake -P cmake/toolchains/i686-w64-mingw32.cmake); do
-  command -v "${tool#*:}" >/dev/null || missing+=("${tool%%:*}")
-done
-command -v wine >/dev/null || missing+=(wine wine32)
-if ((${#missing[@]} == 0)); then
-  suite_run windows-x86 preset windows-x86 "$@"
-elif [[ ${CI:-} == true ]]; then
-  echo "The Windows tests need ${missing[*]}: run tests/install-deps.sh" >&2
-  exit 1
-else
-  echo "Windows tests skipped: they need ${missing[*]} (sudo dpkg --add-architecture i386;" \
-    "sudo apt-get update; sudo apt-get install ${missing[*]}, or run tests/install-deps.sh)"
-fi
+# cross <what> <preset> <toolchain file> <first commands> [<packages>:<program>...]:
+# the suite of the preset, when the cross tools that the toolchain file names
+# (<package>:<program> a line) and the programs given are installed. Without
+# them CI (CI=true), where tests/install-deps.sh installs them, fails; a
+# developer is told what to install, after the first commands given.
+cross() {
+  local tool missing=()
+  for tool in $(cmake -P "$3") "${@:5}"; do
+    command -v "${tool##*:}" >/dev/null || missing+=("${tool%:*}")
+  done
+  if ((${#missing[@]} == 0)); then
+    suite_run "$2" preset "$2" "${ctest_arguments[@]}"
+  elif [[ ${CI:-} == true ]]; then
+    echo "The $1 tests need ${missing[*]}: run tests/install-deps.sh" >&2
+    exit 1
+  else
+    echo "$1 tests skipped: they need ${missing[*]} ($4sudo apt-get update;" \
+      "sudo apt-get install ${missing[*]}, or run tests/install-deps.sh)"
+  fi
+}
+cross Windows windows-x86 cmake/toolchains/i686-w64-mingw32.cmake "sudo dpkg --add-architecture i386; " \
+  "wine wine32:wine"
+cross "64-bit Arm Linux" linux-aarch64 cmake/toolchains/aarch64-linux-gnu.cmake ""
 suite_summary
