@@ -1,8 +1,9 @@
 # The release tarball of this checkout as packagers get it: the test suite
-# passes in a build of the unpacked tarball, and Debian builds a package of it.
-# Each stage says on standard error that it starts, with the seconds so far,
-# which ctest's verbose output and its log show.
-#   tarball_test.sh <suite|debian-package>
+# passes in a build of the unpacked tarball, and Debian builds a package of it,
+# for this machine and cross-built for arm64. Each stage says on standard
+# error that it starts, with the seconds so far, which ctest's verbose output
+# and its log show.
+#   tarball_test.sh <suite|debian-package|debian-package-arm64>
 source "$(dirname "$0")/test_lib.sh"
 source "$(dirname "$0")/build_lib.sh"
 source "$(dirname "$0")/ctest_logs.sh"
@@ -29,7 +30,16 @@ if [[ $(source_git rev-parse --show-toplevel 2>/dev/null) != "$top" ]] ||
   skip checkout "$source_dir is no Git checkout of the project (a release tarball?), so there is no tarball to make"
 fi
 
-[[ $case_name != debian-package ]] || need dpkg-dev:dpkg-buildpackage debhelper:dh lintian:lintian
+[[ $case_name != debian-package* ]] || need dpkg-dev:dpkg-buildpackage debhelper:dh lintian:lintian
+if [[ $case_name == debian-package-arm64 ]]; then
+  # The cross compiler and qemu, as the toolchain file names them, and
+  # Debian's arm64 C library, whose package dpkg-shlibdeps names and whose
+  # loader runs the packaged program under qemu as on an arm64 system.
+  toolchain=$top/cmake/toolchains/aarch64-linux-gnu.cmake
+  tools=$(cmake -P "$toolchain") || fail "cmake -P $toolchain failed"
+  # shellcheck disable=SC2086 # a <package>:<program> a line
+  need $tools libc6:arm64:/lib/ld-linux-aarch64.so.1
+fi
 
 stage "making the release tarball of the checkout's files"
 repo=$work/repo
@@ -67,18 +77,30 @@ suite)
   untold=$(grep -vE '^[^ ]+: (machine|checkout): ' <<<"$skipped" || true)
   expect_eq "tests skipped in the tarball that do not say whose the skip is" "" "$untold"
   expect_eq "tests skipped in the tarball for want of the checkout" "tarball.debian-package
+tarball.debian-package-arm64
 tarball.suite" "$(sed -n 's/^\([^ ]*\): checkout: .*/\1/p' <<<"$skipped" | sort)"
   printf '%s\n' "$skipped"
   grep -E 'tests passed' "$work/ctest.log"
   ;;
-debian-package)
+debian-package | debian-package-arm64)
+  # Natively with the tests off (nocheck): the tarball's own suite runs in
+  # tarball.suite, once a run. Cross-built for arm64, as
+  # `dpkg-buildpackage -a arm64` builds by default, with its suite, where
+  # debhelper gives CMake no emulator: the tests that run the arm64 program
+  # are skipped, the others run. The packaged program runs under qemu.
+  arch=$(dpkg --print-architecture) cross=() check=nocheck run=()
+  if [[ $case_name == debian-package-arm64 ]]; then
+    arch=arm64 cross=(-a arm64) check='' run=(qemu-aarch64)
+  fi
   deb_dir=$work/deb
   mkdir "$deb_dir"
   cp "$tarball" "$deb_dir/tovaro-quil_$version.orig.tar.gz"
   tar -xzf "$deb_dir/tovaro-quil_$version.orig.tar.gz" -C "$deb_dir"
   pkg=$deb_dir/tovaro-quil-$version
   # The packaging is the distribution's, not the project's: a minimal one
-  # with placeholder metadata.
+  # with placeholder metadata. The C++ compiler comes with build-essential,
+  # which Debian assumes (and, for arm64, crossbuild-essential-arm64): g++
+  # among the build dependencies would name arm64's own g++ in the cross build.
   mkdir -p "$pkg/debian/source"
   echo "3.0 (quilt)" >"$pkg/debian/source/format"
   cat >"$pkg/debian/control" <<'EOF'
@@ -86,7 +108,7 @@ Source: tovaro-quil
 Section: devel
 Priority: optional
 Maintainer: Test Packager <packager@example.com>
-Build-Depends: debhelper-compat (= 13), cmake, ninja-build, g++, git, man-db
+Build-Depends: debhelper-compat (= 13), cmake, ninja-build, git, man-db
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
@@ -117,16 +139,28 @@ EOF
     $'\tdh $@ --buildsystem=cmake+ninja' >"$pkg/debian/rules"
   chmod +x "$pkg/debian/rules"
 
-  # With the tests off (nocheck): the tarball's own suite runs in
-  # tarball.suite, once a run. Debian builds with its own tools and its
-  # default compiler, whichever ones the suite was given or PATH holds:
+  # Debian builds with its own tools and its default compiler (for arm64,
+  # aarch64-linux-gnu-g++), whichever ones the suite was given or PATH holds:
   # dpkg-buildpackage would pass CC and CXX on.
-  stage "building the Debian package"
+  stage "building the Debian package for $arch"
   (cd "$pkg" && unset CC CXX && export PATH=/usr/sbin:/usr/bin:/sbin:/bin &&
-    DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+    DEB_BUILD_OPTIONS="$check parallel=$(nproc)" dpkg-buildpackage -us -uc -b "${cross[@]}") \
     >"$work/dpkg.log" 2>&1 || fail "dpkg-buildpackage: $(tail -n 80 "$work/dpkg.log")"
+  if [[ -z $check ]]; then
+    # Each test that runs the arm64 program says that nothing can run it, and
+    # every other test passes.
+    skipped=$(skipped_tests "$work/dpkg.log" "$pkg/obj-aarch64-linux-gnu/Testing/Temporary/LastTest.log")
+    expect_eq "tests skipped in the arm64 build" "build_info.values
+package.TGZ
+version_report.arguments
+version_report.output
+version_report.stdin
+version_report.write-errors" "$(cut -d: -f1 <<<"$skipped" | sort)"
+    expect_eq "skips in the arm64 build that name neither the target nor the missing emulator" "" \
+      "$(grep -vE '^[^ ]+: machine: .*Linux aarch64.*CMAKE_CROSSCOMPILING_EMULATOR' <<<"$skipped" || true)"
+  fi
 
-  deb=$deb_dir/tovaro-quil_$version-1_$(dpkg --print-architecture).deb
+  deb=$deb_dir/tovaro-quil_$version-1_$arch.deb
   dpkg-deb -c "$deb" >"$work/contents"
   # CHANGELOG.md is the upstream changelog that dh_installchangelogs finds.
   for path in ./usr/bin/tovaro-quil-version ./usr/share/man/man1/tovaro-quil-version.1.gz \
@@ -137,7 +171,7 @@ EOF
   gzip -dc "$work/root/usr/share/doc/tovaro-quil/changelog.gz" | cmp - "$top/CHANGELOG.md" ||
     fail "the package's upstream changelog is not CHANGELOG.md"
   want=$(expected_output "$id" "$first_date"; echo .)
-  expect_eq "output of the packaged program" "$want" "$("$work/root/usr/bin/tovaro-quil-version"; echo .)"
+  expect_eq "output of the packaged program" "$want" "$("${run[@]}" "$work/root/usr/bin/tovaro-quil-version"; echo .)"
 
   stage "checking the package with lintian"
   # lintian's errors and warnings, but for the one about the placeholder

@@ -38,11 +38,12 @@ skip() {
 
 # need <package>:<command>...: the case needs these commands. Without them it
 # fails in CI (CI=true), where tests/install-deps.sh has installed them, and is
-# skipped elsewhere.
+# skipped elsewhere. A package of another architecture is named with it
+# (libc6:arm64:<one of its programs>).
 need() {
   local pair missing=()
   for pair in "$@"; do
-    command -v "${pair#*:}" >/dev/null || missing+=("${pair%%:*}")
+    command -v "${pair##*:}" >/dev/null || missing+=("${pair%:*}")
   done
   ((${#missing[@]} == 0)) && return
   [[ ${CI:-} != true ]] || fail "this needs ${missing[*]}: run tests/install-deps.sh"
