@@ -257,6 +257,30 @@ ref-store-migrate)
     build_and_expect_head "$repo" "$out"
   done
   ;;
+git-lacks)
+  # In place of the cases that this Git cannot run, which tests/CMakeLists.txt
+  # leaves out for it: each thing that TEST_GIT_LACKS says it lacks is tried,
+  # and the skip is said once.
+  lacked=()
+  for lack in ${TEST_GIT_LACKS:-}; do
+    case $lack in
+    reftable)
+      ! git_makes --ref-format=reftable ||
+        fail "$(git --version) makes reftable repositories, but their cases are left out for it"
+      lacked+=("makes no reftable repositories")
+      ;;
+    refs-migrate)
+      [[ $(git refs -h 2>&1) != *"git refs migrate"* ]] ||
+        fail "$(git --version) has \`git refs migrate\`, but its case is left out for it"
+      lacked+=("has no \`git refs migrate\`")
+      ;;
+    *) fail "no such lack: $lack" ;;
+    esac
+  done
+  ((${#lacked[@]})) || fail "TEST_GIT_LACKS names nothing that this Git lacks"
+  said=$(printf ' and %s' "${lacked[@]}")
+  skip machine "$(git --version) ${said# and }: the cases that need them are not registered for it"
+  ;;
 locale)
   # The builder's locale and time zone do not show in the date: English names
   # and UTC, under German and Japan's time.
