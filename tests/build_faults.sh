@@ -285,7 +285,7 @@ kill | kill-whole-seconds)
     mkfs.ext4 -q -I 128 "$work/coarse.img" >/dev/null 2>&1
     mkdir "$work/coarse"
     mount -o loop "$work/coarse.img" "$work/coarse" 2>/dev/null || skip machine "no loop device to mount"
-    trap 'umount "$work/coarse"; rm -rf "$work"' EXIT
+    at_exit 'umount "$work/coarse"'
     repo=$work/coarse/repo out=$work/coarse/build
   fi
   setup
@@ -586,7 +586,7 @@ read-only)
     read_only "$out" true 2>"$work/mount.log" ||
       skip machine "root cannot mount the build tree read-only here: $(cat "$work/mount.log")"
   else
-    trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+    at_exit 'chmod -R u+w "$work"'
     read_only() {
       local status=0
       chmod -R a-w "$1"

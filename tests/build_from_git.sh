@@ -388,7 +388,7 @@ whole-seconds)
   mkdir "$work/coarse"
   mount -o loop "$work/coarse.img" "$work/coarse" 2>"$work/mount.log" ||
     skip machine "no loop device to mount a file system with whole-second times: $(cat "$work/mount.log")"
-  trap 'umount "$work/coarse"; rm -rf "$work"' EXIT
+  at_exit 'umount "$work/coarse"'
   coarse_repo="$work/coarse/repo"
   new_repo "$coarse_repo" "${init_options[@]}"
   configure "$coarse_repo" "$work/coarse/build"

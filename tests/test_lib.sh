@@ -2,7 +2,37 @@
 set -euo pipefail
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+
+# step <name>: the part of a long case that runs from here on, until the next
+# step. A failure names it, with its number in the case, so that a case of
+# many moves says which one broke.
+step_count=0
+step_name=""
+step() {
+  step_count=$((step_count + 1))
+  step_name="step $step_count ($*)"
+}
+
+# at_exit <command>: the test runs <command> as it ends, however it ends,
+# before its work folder goes: an umount, write bits given back.
+exit_commands=()
+at_exit() {
+  exit_commands+=("$1")
+}
+
+# The end of every test. One that stops on a command that failed, not
+# through fail, says so and names its step as fail does.
+end_test() {
+  local status=$? command
+  if ((status != 0 && status != 77)) && [[ -n $step_name && -z ${failed:-} ]]; then
+    printf 'FAILED: %s: stopped with exit status %d\n' "$step_name" "$status" >&2
+  fi
+  for command in "${exit_commands[@]}"; do
+    eval "$command" || true
+  done
+  rm -rf "$work"
+}
+trap end_test EXIT
 
 # The CMake, CTest and CPack that the suite was configured with, handed over by
 # tests/CMakeLists.txt, whatever PATH holds; the ones on PATH when a test is
@@ -12,7 +42,8 @@ ctest() { command "${TEST_CTEST:-ctest}" "$@"; }
 cpack() { command "${TEST_CPACK:-cpack}" "$@"; }
 
 fail() {
-  printf 'FAILED: %s\n' "$*" >&2
+  printf 'FAILED: %s\n' "${step_name:+$step_name: }$*" >&2
+  failed=1
   exit 1
 }
 
