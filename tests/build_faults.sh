@@ -243,6 +243,7 @@ full-disk)
       fail "$1, the tool prints [$now], built before: [$before]"
   }
   # A commit, built with the disk full: the build stops and says why.
+  step "a commit built with the disk full"
   before=$(tool_output)
   commit "$repo" "2024-01-02T03:04:05+09:00"
   ! full_build || fail "a build with a full disk succeeded: $(cat "$work/build.log")"
@@ -251,21 +252,25 @@ full-disk)
   # Then Git fails, as for an install as another user, in the configure step
   # and the build (both stamp): the values of the last good build are kept,
   # or the build stops.
+  step "Git failing after a full disk"
   touch "$work/git-fails"
   { cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null; } || true
   expect_kept "with Git failing after a full disk"
   # A revision record left empty, as a full disk left it before, is no
   # earlier build: with Git failing, the build stops.
+  step "Git failing, with an empty revision record"
   : >"$out/build_info/build_info.revision"
   ! { cmake "$out" >"$work/configure.log" 2>&1 && build "$out" 2>/dev/null; } ||
     fail "with Git failing, an empty revision record was taken for an earlier build"
   expect_kept "with Git failing and an empty revision record"
   # Git back and the disk freed: a plain build is right.
+  step "Git back and the disk freed"
   rm "$work/git-fails"
   build_and_expect_head "$repo" "$out"
 
   # Git failing and the disk full in the same build, after a commit; then
   # both gone, a plain build is right.
+  step "Git failing and the disk full in one build"
   before=$(tool_output)
   commit "$repo" "2025-02-03T04:05:06+00:00"
   touch "$work/git-fails"
@@ -302,6 +307,7 @@ kill | kill-whole-seconds)
   done
   for row in "${rows[@]}"; do
     read -r point during <<<"$row"
+    step "killed at $point, a commit during the stamp: $during"
     if [[ $1 == kill-whole-seconds ]]; then
       # The object compiled anew, from the source as it is, at the start of a
       # second: the commit and the stamp that follow are in the same second.
@@ -353,6 +359,7 @@ wait-deadline)
   # ends a build that waits for the hour.
   TIMEFORMAT='%R %U %S'
   for ahead in clock head source marker; do
+    step "the $ahead an hour ahead"
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     case $ahead in
@@ -387,6 +394,7 @@ clock-back)
   # clock, as when the clock is stepped back. Either way the build returns
   # and compiles the new source.
   for back in faked stepped; do
+    step "the clock $back back"
     commit "$repo" "@$(date +%s) +0000"
     runner=()
     if [[ $back == faked ]]; then
@@ -515,6 +523,7 @@ EOF
   # Each round: a commit, then two builds of the tree, the second started a
   # little after the first.
   for start in 0 0.3 0.35 0.4 0.45 0.5; do
+    step "the second build started $start s after the first"
     commit "$repo" "@$(date +%s) +0000"
     whole_text
     slow_build first
@@ -526,6 +535,7 @@ EOF
   done
   # Two builds whose stamps end at one moment: each command of the one's
   # stamp ends only as the other's does.
+  step "two stamps that end at one moment"
   commit "$repo" "@$(date +%s) +0000"
   whole_text
   mkdir "$work/meet"
@@ -537,6 +547,7 @@ EOF
   # Then the moment that matters most, made to happen: the first build has
   # stamped and is about to compile when a commit lands and a second build
   # stamps it, writing stamped_values.cpp all the while the first reads it.
+  step "a second build stamping while the first is about to compile"
   commit "$repo" "@$(date +%s) +0000"
   whole_text
   slow_build first HOLD_COMPILE=1
@@ -554,6 +565,7 @@ EOF
   # marker took its place: the first build's Git is held once it has told
   # HEAD, the commit lands, the second build stamps it and is held as it puts
   # its marker in place, and the first ends before the second goes on.
+  step "the older stamp's texts written over the newer's before its marker"
   commit "$repo" "@$(date +%s) +0000"
   whole_text
   touch "$work/hold-git"
@@ -599,6 +611,7 @@ read-only)
   # read-only: the build stops and names the file it cannot write and why.
   # Writable again, a plain build prints HEAD.
   for dir in "$out/build_info" "$out"; do
+    step "$dir read-only"
     commit "$repo" "@$(date +%s) +0000"
     ! read_only "$dir" "$cmake_program" --build "$out" >"$work/build.log" 2>&1 ||
       fail "built into a read-only $dir: $(cat "$work/build.log")"

@@ -35,6 +35,7 @@ rebuilds)
 
   # From the second build after a configure on, also after configuring the
   # tree again, a build with nothing changed does nothing.
+  step "the first builds"
   configure "$repo" "$out"
   expect_configured "$(head_id "$repo")" "$first_date" Git
   build_and_expect "$out" "$(head_id "$repo")" "$first_date"
@@ -44,6 +45,7 @@ rebuilds)
 
   # A new commit is picked up by a plain build and costs one compile and one
   # link: main.cpp's object stays as it was.
+  step "a commit"
   before=$(build_outputs "$out")
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build "$out"
@@ -102,33 +104,40 @@ rebuilds)
   [[ $ref_format != files ]] ||
     moves+=("git commit -q --allow-empty -m loose && id=\$(git rev-parse HEAD~1) && echo \$id >.git/refs/heads/feature/packed")
   for move in "${moves[@]}"; do
+    step "$move"
     (cd "$repo" && eval "$move") || fail "[$move] failed"
     build_and_expect_head "$repo" "$out"
   done
 
   # A linked worktree, on a branch of its own and then detached, has a HEAD of
   # its own; the main checkout's build keeps the main checkout's commit.
+  step "a linked worktree"
   wt="$work/work tree"
   git -C "$repo" worktree add -q -b side "$wt" HEAD~1
   configure "$wt" "$work/wt build"
   build_and_expect_head "$wt" "$work/wt build"
   for move in "git commit -q --allow-empty -m side" "git checkout -q --detach HEAD~1" \
     "git commit -q --allow-empty -m detached"; do
+    step "$move, in the linked worktree"
     (cd "$wt" && eval "$move") || fail "[$move] failed"
     build_and_expect_head "$wt" "$work/wt build"
   done
+  step "the main worktree after the linked one's moves"
   build_and_expect_head "$repo" "$out"
+  step "a commit in the main worktree, built in both"
   commit "$repo" "2026-08-08T08:08:08Z"
   build_and_expect_head "$repo" "$out"
   build_and_expect_head "$wt" "$work/wt build"
   # A worktree moved away, and another, made before its build, moved into
   # its place with `git worktree move`, which keeps the times of what it
   # moves: the build of that path follows the worktree now there.
+  step "a worktree to be moved away"
   git -C "$repo" worktree add -q -b moving "$work/moving" HEAD~1
   git -C "$repo" worktree add -q -b other "$work/other tree" HEAD~1
   git -C "$work/other tree" commit -q --allow-empty -m other
   configure "$work/moving" "$work/moving build"
   build_and_expect_head "$work/moving" "$work/moving build"
+  step "another worktree moved into its place"
   git -C "$repo" worktree move "$work/moving" "$work/moved away"
   git -C "$repo" worktree move "$work/other tree" "$work/moving"
   build_and_expect_head "$work/moving" "$work/moving build"
@@ -136,9 +145,11 @@ rebuilds)
   # moved from the linked worktree, which leaves this HEAD alone.
   if [[ $ref_format == files ]]; then
     for form in 'ref:refs/heads/%s\n' 'ref: \t refs/heads/%s\n'; do
+      step "HEAD written as [$form]"
       # shellcheck disable=SC2059 # the form is the format
       printf "$form" side >"$repo/.git/HEAD"
       build_and_expect_head "$repo" "$out"
+      step "HEAD written as [$form], its branch moved from the linked worktree"
       git -C "$wt" commit -q --allow-empty -m "for side"
       git -C "$wt" update-ref refs/heads/side HEAD
       build_and_expect_head "$repo" "$out"
@@ -170,6 +181,7 @@ no-git)
   )
   for row in "${quiet[@]}"; do
     IFS='|' read -r command stores <<<"$row"
+    step "$command"
     : >"$work/git-calls"
     (cd "$repo" && eval "$command") >/dev/null || fail "[$command] failed"
     build "$out"
@@ -182,6 +194,7 @@ no-git)
   done
   # A commit after them is picked up, and costs one Git: the repository and
   # its ref store are as the last stamp found them.
+  step "a commit after them"
   : >"$work/git-calls"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build_and_expect_head "$repo" "$out"
@@ -198,6 +211,7 @@ explain)
   git_wrapper "$repo"
   configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
   explained() { TOVARO_QUIL_STAMP_EXPLAIN=1 build "$@"; }
+  step "the first build"
   explained "$out"
   expect_in "$work/build.log" "-- stamp explain: no marker of a last stamp"
   expect_in "$work/build.log" "-- stamp explain: asked no Git -- stamp explain: HEAD held at $(head_id "$repo" | cut -c1-8)"
@@ -211,6 +225,7 @@ explain)
   fi
   for row in "${rows[@]}"; do
     IFS='|' read -r command changed asked found <<<"$row"
+    step "$command"
     (cd "$repo" && eval "$command") >/dev/null || fail "[$command] failed"
     explained "$out"
     says "$work/build.log" -E "-- stamp explain: changed since the last stamp: $changed -- stamp explain: asked $asked -- stamp explain: HEAD $found $(head_id "$repo" | cut -c1-8)( |$)" ||
@@ -219,6 +234,7 @@ explain)
   done
   # In a linked worktree, the files of its own Git directory are named there
   # too, as Git names them from the common one.
+  step "a commit in a linked worktree"
   git -C "$repo" worktree add -q -b side "$work/side"
   configure "$work/side" "$work/side build"
   build "$work/side build"
@@ -227,12 +243,14 @@ explain)
   changed="worktrees/side, refs/heads, refs/heads/side"
   [[ $ref_format == files ]] || changed="reftable/tables.list, worktrees/side/reftable/tables.list"
   expect_in "$work/build.log" "-- stamp explain: changed since the last stamp: $changed -- stamp explain: asked Git"
+  step "a commit that a failing Git cannot tell"
   touch "$work/git-fails"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   ! explained "$out" 2>/dev/null || fail "a Git that fails stamped a commit"
   expect_in "$work/build.log" "-- stamp explain: asked Git: \`git log\` (failed), \`git rev-parse\` (failed)"
   rm "$work/git-fails"
   for setting in "" 0; do
+    step "TOVARO_QUIL_STAMP_EXPLAIN=$setting"
     git -C "$repo" branch "quiet$setting"
     TOVARO_QUIL_STAMP_EXPLAIN=$setting build "$out"
     expect_in "$work/build.log" "Stamping the build information"
@@ -250,8 +268,10 @@ ref-store-migrate)
   configure "$repo" "$out"
   build "$out"
   for store in reftable files; do
+    step "migrated to $store"
     git -C "$repo" refs migrate --ref-format=$store || fail "git refs migrate --ref-format=$store failed"
     build_and_expect_head "$repo" "$out"
+    step "a commit in $store"
     new=$(git -C "$repo" commit-tree -p HEAD -m "in $store" "HEAD^{tree}")
     git -C "$repo" update-ref HEAD "$new"
     build_and_expect_head "$repo" "$out"
@@ -313,6 +333,7 @@ edits)
   )
   for row in "${edits[@]}"; do
     IFS='|' read -r edit version <<<"$row"
+    step "$edit"
     before=$(build_outputs "$out") changes=$(git -C "$repo" diff)
     (cd "$repo" && eval "$edit") || fail "[$edit] failed"
     [[ $(git -C "$repo" diff) != "$changes" ]] || fail "[$edit] changed nothing"
@@ -330,6 +351,7 @@ edits)
   # after an edit of each the next build stamps again.
   need strace:strace
   works strace strace -f -qq -o /dev/null true
+  step "a traced stamp"
   rm "$out/build_info/build_info.marker"
   strace -f -qq -v -s 4096 -e trace=execve,openat -e status=successful -o "$work/opened.log" \
     cmake --build "$out" >"$work/build.log" 2>&1 || fail "the traced build failed: $(cat "$work/build.log")"
@@ -343,6 +365,7 @@ edits)
   [[ " ${names[*]} " == *" stamp_build_info.cmake "* ]] ||
     fail "the trace names none of the stamp's files: ${names[*]}"
   for name in "${names[@]}"; do
+    step "an edit of cmake/$name"
     file=$repo/cmake/$name
     [[ -f $file ]] || fail "the stamp read a $name that is not in the tree's cmake/"
     echo "# edited" >>"$file"
@@ -367,6 +390,7 @@ whole-seconds)
   # A checkout of a year ago unpacked from tar, which keeps whole seconds, on
   # a file system that keeps fractions: its old files cost no stamp once it
   # is built.
+  step "a checkout unpacked from tar"
   mkdir "$work/untarred"
   find "$repo" -exec touch -h -d "1 year ago" {} +
   tar -C "$(dirname "$repo")" -cf - "$(basename "$repo")" | tar -C "$work/untarred" -xf -
@@ -389,6 +413,7 @@ whole-seconds)
   mount -o loop "$work/coarse.img" "$work/coarse" 2>"$work/mount.log" ||
     skip machine "no loop device to mount a file system with whole-second times: $(cat "$work/mount.log")"
   at_exit 'umount "$work/coarse"'
+  step "a repository and its build of whole-second times"
   coarse_repo="$work/coarse/repo"
   new_repo "$coarse_repo" "${init_options[@]}"
   configure "$coarse_repo" "$work/coarse/build"
@@ -398,6 +423,7 @@ whole-seconds)
   # look newer than the object compiled from the old one.
   for move in "git commit -q --allow-empty -m again" "git commit -q --amend --allow-empty -m amended" \
     "git commit -q --allow-empty -m more"; do
+    step "$move, in the second of the build before"
     commit "$coarse_repo" "@$(date +%s) +0000"
     sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
     build "$work/coarse/build"
@@ -409,6 +435,7 @@ whole-seconds)
   # that reason alone, and says so with the way out.
   sleep 2.1
   for round in 1 2; do
+    step "build $round with the refs older than the stamp's second"
     build "$work/coarse/build"
     expect_in "$work/build.log" "Stamping the build information"
     expect_one_line "$work/build.log" "whole-second times: every build stamps again. A build tree on a file system that keeps fractions of a second"
@@ -419,6 +446,7 @@ whole-seconds)
   # nothing.
   configure "$coarse_repo" "$work/fine-build"
   for round in 1 2 3; do
+    step "commit $round right after a build of fractions of a second"
     sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
     build "$work/fine-build"
     git -C "$coarse_repo" commit -q --allow-empty -m "right after a build"
@@ -426,6 +454,7 @@ whole-seconds)
     expect_quiet "$work/build.log"
     expect_tool "$work/fine-build" "$(head_id "$coarse_repo")" "$(head_date "$coarse_repo")"
   done
+  step "the build of fractions of a second settles"
   sleep 2.1
   build "$work/fine-build"
   expect_quiet "$work/build.log"
@@ -434,6 +463,7 @@ whole-seconds)
   # next, and a commit lands in that same second: the object compiled from the
   # new source must look newer than the program, which Make links in a step of
   # its own.
+  step "a commit in the second that a slow build linked in"
   sleep "$(printf '0.%09d' $((1000000000 - 10#$(date +%N))))"
   now=$(date +%s)
   touch -d "@$((now - 1))" "$work/coarse/build/build_info/stamped_values.cpp"
@@ -445,6 +475,7 @@ whole-seconds)
 own-repository)
   # A build started with Git pointed at another repository, as from a Git
   # hook, still stamps its own commit.
+  step "Git pointed at another repository"
   other=$work/other
   git init -q "$other"
   commit "$other" "2020-06-06T06:06:06+00:00"
@@ -455,6 +486,7 @@ own-repository)
 
   # The id and the date of HEAD's own commit object, whatever replaces or
   # grafts it and however the user likes Git's log to look.
+  step "HEAD replaced, grafted and logged otherwise"
   git -C "$repo" replace HEAD "$(git -C "$repo" rev-parse HEAD~1)"
   mkdir -p "$repo/.git/info"
   git -C "$repo" rev-parse HEAD >"$repo/.git/info/grafts"
@@ -470,6 +502,7 @@ own-repository)
   git -C "$repo" config --unset core.useReplaceRefs
 
   # A shallow clone.
+  step "a shallow clone"
   git clone -q --depth 1 "file://$repo" "$work/shallow"
   configure "$work/shallow" "$work/shallow-build"
   build "$work/shallow-build"
@@ -488,10 +521,11 @@ own-repository)
     "printf '%040d\\n' 1 >'$repo/.git/HEAD'|build '$out'|names no commit that Git can read"
   )
   for row in "${stops[@]}"; do
-    IFS='|' read -r setup step message <<<"$row"
+    IFS='|' read -r setup stopping message <<<"$row"
+    step "$setup"
     eval "$setup" || fail "[$setup] failed"
-    eval "expect_stop '$message' $step"
-    if [[ $step == configure* ]]; then
+    eval "expect_stop '$message' $stopping"
+    if [[ $stopping == configure* ]]; then
       # After the script's reason, configure says once why it stops.
       expect_in "$work/configure.log" "The build information cannot be stamped: see the error above."
       ! says "$work/configure.log" -F "execute_process failed" ||
@@ -501,9 +535,11 @@ own-repository)
   # A tab or a line break in the source path, and a tab in the build path,
   # which Ninja and Make cannot name, are refused with that reason.
   for bad in $'tab\there' $'line\nbreak'; do
+    step "a source path with [$bad]"
     new_repo "$work/$bad"
     expect_stop "holds a tab or a line break" configure "$work/$bad" "$work/build-${bad:0:3}"
   done
+  step "a build path with a tab"
   expect_stop "holds a tab or a line break" configure "$work/shallow" "$work/tab"$'\t'"build"
   ;;
 commit-forms)
@@ -530,6 +566,7 @@ commit-forms)
   )
   for row in "${forms[@]}"; do
     IFS='|' read -r lines seconds <<<"$row"
+    step "[$lines]"
     # shellcheck disable=SC2059 # the lines are the format
     id=$(printf "tree $tree\nparent $first\nauthor A <a@b> 1000000000 +0000\n$lines\n\nform\n" |
       git -C "$repo" hash-object -t commit -w --literally --stdin)
@@ -573,6 +610,7 @@ git-environment)
   )
   for row in "${settings[@]}"; do
     IFS='|' read -r variables config <<<"$row"
+    step "[$row]"
     home=$(mktemp -d -p "$work")
     cp "$HOME/.gitconfig" "$home/"
     for setting in $config; do
@@ -605,6 +643,7 @@ sha256)
 git-fails)
   # Without Git and without an earlier build the configure step stops and
   # says how to go on.
+  step "no Git and no earlier build"
   expect_stop "Cannot tell which commit" configure "$repo" "$work/no-git" -D GIT_EXECUTABLE=/nonexistent/git
   expect_in "$work/configure.log" "TOVARO_QUIL_REVISION_ID"
 
@@ -612,6 +651,7 @@ git-fails)
   # with a warning that carries Git's own message. The build asks Git only
   # once the files that told where HEAD was say something else, so it
   # settles.
+  step "no Git after a good build"
   configure "$repo" "$out"
   build "$out"
   configure "$repo" "$out" -D GIT_EXECUTABLE=/nonexistent/git
@@ -624,6 +664,7 @@ git-fails)
   # A record of the earlier build that holds no commit (left empty by an older
   # version on a full disk, or damaged) cannot stand in: the build stops.
   for record in "" "$(head_id "$repo")"; do
+    step "a record of [$record] and no Git"
     printf '%s\n' "$record" >"$out/build_info/build_info.revision"
     rm -f "$out/build_info/build_info.marker"
     expect_stop "No earlier build can stand in" build "$out"
@@ -631,6 +672,7 @@ git-fails)
 
   # Git removed after configuring, then a commit: the build stops, names the
   # Git it was configured with, says that it is not there, and how to go on.
+  step "Git removed after configuring"
   mkdir "$work/removed"
   ln -s "$git" "$work/removed/git"
   configure "$repo" "$work/git-removed" -D "GIT_EXECUTABLE=$work/removed/git"
@@ -657,12 +699,14 @@ worktree-gone)
   git -C "$repo" worktree prune
   mv "$work/away" "$wt"
   [[ ! -e $git_dir ]] || fail "git worktree prune left $git_dir"
-  for step in "build '$out'" "configure '$wt' '$work/fresh'"; do
-    eval "expect_stop 'the Git directory that its .git file names, $git_dir, is gone' $step"
-    log=$work/${step%% *}.log
+  for stopping in "build '$out'" "configure '$wt' '$work/fresh'"; do
+    step "${stopping%% *} of a worktree that Git has pruned"
+    eval "expect_stop 'the Git directory that its .git file names, $git_dir, is gone' $stopping"
+    log=$work/${stopping%% *}.log
     expect_in "$log" "Git has pruned this linked worktree"
     expect_in "$log" "git worktree add"
   done
+  step "a worktree whose repository moved"
   git -C "$repo" worktree add -q -b moving "$wt-2"
   git_dir=$(git -C "$wt-2" rev-parse --absolute-git-dir)
   configure "$wt-2" "$out-2"
@@ -672,6 +716,7 @@ worktree-gone)
   expect_in "$work/build.log" "git worktree repair '$wt-2'"
   # A Git without `git worktree repair` (2.25) is mended by hand as it
   # would be: the two files that name each other.
+  step "the worktree repaired"
   if [[ $(git -C "$work/moved" worktree 2>&1) == *"worktree repair"* ]]; then
     (cd "$work/moved" && git worktree repair "$wt-2") || fail "git worktree repair failed"
   else
@@ -689,6 +734,7 @@ ref-names)
   names=('a;b/c' 'fix#12/x' 'cost$1/x' "it's/x" 'r&d/x' 'say"hi"/x' 'a|b/x' '<in>/x'
     'tick`/x' 'a]b/x' '%41(p)/x' 'über,ñ/x' '{x}=@!+/y' 'a;b/c;d')
   for name in "${names[@]}"; do
+    step "the branch [$name]"
     git check-ref-format --branch "$name" >/dev/null || fail "Git refuses the branch name [$name]"
     git -C "$repo" checkout -q -b "$name" main
     for n in 1 2; do
@@ -705,9 +751,11 @@ ref-names)
     long+=$(printf "$letter%.0s" {1..250})/
   done
   long+=f
+  step "a branch name longer than 1024 bytes"
   git -C "$repo" checkout -q -b "$long" main
   git -C "$repo" commit -q --allow-empty -m "on a long name"
   build_and_expect_head "$repo" "$out"
+  step "the long branch moved from a linked worktree"
   git -C "$repo" worktree add -q --detach "$work/other" "$long"
   git -C "$work/other" commit -q --allow-empty -m "from the other worktree"
   build_and_expect_head "$repo" "$out"
@@ -734,15 +782,18 @@ mends)
   }
   for file in stamped_values.cpp build_info.configured build_info.marker build_info.marker.watched \
     build_info.marker.watched/3 build_info.revision; do
+    step "$file removed"
     [[ -e $out/build_info/$file ]] || fail "the build made no $file"
     rm -r "$out/build_info/$file"
     expect_mended "$file"
   done
   # Something else in the place of a link, or of the links' folder.
+  step "a folder in the place of a link"
   links=$out/build_info/build_info.marker.watched
   rm "$links/4"
   mkdir "$links/4"
   expect_mended
+  step "a file in the place of the links' folder"
   rm -r "$links"
   touch "$links"
   expect_mended
@@ -762,57 +813,72 @@ repointed)
   ln -s "$repo" "$current"
   git_wrapper "$repo"
   configure "$current" "$out" -D "GIT_EXECUTABLE=$work/git"
+  step "the tree through a link"
   build_and_expect_head "$current" "$out"
+  step "the link pointed at a clone"
   ln -sfn "$other" "$current"
   build_and_expect_head "$current" "$out"
+  step "the link pointed back, at an older commit"
   commit "$repo" "2024-02-03T04:05:06+09:00"
   ln -sfn "$repo" "$current"
   build_and_expect_head "$current" "$out"
   # Between two linked worktrees, on branches in folders of their own.
+  step "the link pointed at a linked worktree"
   git -C "$repo" worktree add -q -b one/x "$work/one"
   git -C "$repo" worktree add -q -b two/x "$work/two"
   ln -sfn "$work/one" "$current"
   build_and_expect_head "$current" "$out"
+  step "the link pointed at another linked worktree"
   git -C "$work/two" commit -q --allow-empty -m two
   ln -sfn "$work/two" "$current"
   build_and_expect_head "$current" "$out"
   # .git itself a link to a Git directory, pointed at another's; then a .git
   # file, rewritten to name another.
+  step "a .git link"
   mv "$other/.git" "$work/other.git"
   ln -s "$work/other.git" "$other/.git"
   ln -sfn "$other" "$current"
   build_and_expect_head "$current" "$out"
+  step "the .git link pointed at another Git directory"
   ln -sfn "$repo/.git" "$other/.git"
   build_and_expect_head "$current" "$out"
+  step "a .git file"
   rm "$other/.git"
   echo "gitdir: $work/other.git" >"$other/.git"
   build_and_expect_head "$current" "$out"
+  step "the .git file rewritten to name another Git directory"
   echo "gitdir: $repo/.git" >"$other/.git"
   build_and_expect_head "$current" "$out"
   # A .git file that names its Git directory through a link of a folder of
   # its own, which is then pointed at another.
+  step "a .git file that names a link"
   mkdir "$work/git-links"
   ln -s "$work/other.git" "$work/git-links/git-dir"
   echo "gitdir: $work/git-links/git-dir" >"$other/.git"
   build_and_expect_head "$current" "$out"
+  step "the link that the .git file names pointed at another Git directory"
   ln -sfn "$repo/.git" "$work/git-links/git-dir"
   build_and_expect_head "$current" "$out"
   # A linked worktree whose .git is a link to its folder in the Git
   # directory, and whose commondir names the common dir through a link,
   # which is then pointed at another Git directory with the branch elsewhere.
+  step "a worktree's .git and commondir through links"
   ln -s "$repo/.git" "$work/git-links/common"
   echo "$work/git-links/common" >"$repo/.git/worktrees/one/commondir"
   rm "$work/one/.git"
   ln -s "$repo/.git/worktrees/one" "$work/one/.git"
   ln -sfn "$work/one" "$current"
   build_and_expect_head "$current" "$out"
+  step "the commondir's link pointed at another Git directory"
   git --git-dir="$work/other.git" branch one/x main
   ln -sfn "$work/other.git" "$work/git-links/common"
   build_and_expect_head "$current" "$out"
+  step "the tree's link pointed at the clone again"
   ln -sfn "$other" "$current"
   build_and_expect_head "$current" "$out"
   # The branches' folder a link inside the Git directory, pointed at a copy,
   # with its old times, in which the branch is at the commit before.
+  step "the branches' folder a link"
   refs=$repo/.git/refs
   before=$(git -C "$repo" rev-parse HEAD~1)
   mv "$refs/heads" "$repo/.git/heads-1"
@@ -821,8 +887,10 @@ repointed)
   touch -r "$repo/.git/heads-1/main" "$repo/.git/heads-2/main"
   ln -s ../heads-1 "$refs/heads"
   build_and_expect_head "$current" "$out"
+  step "the branches' link pointed at an older copy"
   ln -sfn ../heads-2 "$refs/heads"
   build_and_expect_head "$current" "$out"
+  step "the tree's link pointed elsewhere with Git failing"
   touch "$work/git-fails"
   ln -sfn "$repo" "$current"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
@@ -875,10 +943,11 @@ repointed-times-kept)
     build_dir=$work/build-$(basename "$tree")
     configure "$tree" "$build_dir"
     build_and_expect_head "$tree" "$build_dir"
-    for step in "$rewrite && $command" "$move"; do
+    for change in "$rewrite && $command" "$move"; do
+      step "$change"
       before=$(head_id "$tree")
-      eval "$step" || fail "[$step] failed"
-      [[ $(head_id "$tree") != "$before" ]] || fail "[$step] did not move HEAD of $tree"
+      eval "$change" || fail "[$change] failed"
+      [[ $(head_id "$tree") != "$before" ]] || fail "[$change] did not move HEAD of $tree"
       build_and_expect_head "$tree" "$build_dir"
     done
   done
@@ -907,6 +976,7 @@ watch-limits)
   too_many="that a build can watch: every build stamps again. A shorter way from the tree to its Git directory"
   expect_in "$work/configure.log" "$too_many"
   for n in 1 2; do
+    step "round $n with more files than links"
     build "$out"
     expect_in "$work/build.log" "Stamping the build information"
     expect_one_line "$work/build.log" "$too_many"
@@ -921,6 +991,7 @@ watch-limits)
   # another tool, without the line break that Git writes (Git reads it all
   # the same). Every build asks Git again and says so, until the branches
   # are written as Git writes them, as the way out says.
+  step "a branch without its line break"
   configure "$repo" "$work/layout-build"
   build "$work/layout-build"
   printf '%s' "$(head_id "$repo")" >"$repo/.git/refs/heads/main"
@@ -930,6 +1001,7 @@ watch-limits)
     expect_one_line "$work/build.log" "$unknown"
     expect_tool "$work/layout-build" "$(head_id "$repo")" "$(head_date "$repo")"
   done
+  step "the branches packed"
   git -C "$repo" pack-refs --all
   build "$work/layout-build"
   expect_quiet "$work/build.log"
@@ -970,6 +1042,7 @@ packed-worktree)
     "put_packed $back -r '$packed' && git -C '$wt' status"
   )
   for move in "${moves[@]}"; do
+    step "$move"
     before=$(head_id "$wt")
     eval "$move" || fail "[$move] failed"
     [[ $(head_id "$wt") != "$before" && ! -e $repo/.git/refs/heads/side ]] ||
@@ -1014,6 +1087,7 @@ foreign-owner)
   if grep -qi '^de_DE.utf-\?8$' <<<"$(locale -a 2>/dev/null)"; then
     export LC_ALL=de_DE.UTF-8 LANGUAGE=de
   fi
+  step "a tree of another user"
   configure "$repo" "$out"
   build "$out"
   stamped=$(head_id "$repo")
@@ -1028,6 +1102,7 @@ foreign-owner)
     fail "install: $(cat "$work/install.log")"
   # The owner works in the tree without moving HEAD: the index is written
   # beside HEAD, a branch beside HEAD's, and the values still stand.
+  step "the owner's work that leaves HEAD alone"
   touch "$repo/new file"
   git -c safe.directory='*' -C "$repo" add "new file"
   git -c safe.directory='*' -C "$repo" branch side
@@ -1035,11 +1110,13 @@ foreign-owner)
   configure "$repo" "$out"
   expect_in "$work/configure.log" "Keeping the commit stamped by an earlier build"
   # The owner commits.
+  step "the owner's commit"
   git -c safe.directory='*' -C "$repo" commit -q --allow-empty -m "by the owner"
   chown -R nobody "$repo"
   expect_stop "cannot stand in: HEAD may have moved since" build "$out"
   expect_in "$work/build.log" "git config --global --add safe.directory '$repo'"
   # Trusted as the message says, the tree builds right.
+  step "the tree trusted"
   git config --global --add safe.directory "$repo"
   build_and_expect_head "$repo" "$out"
   ;;

@@ -39,6 +39,7 @@ tarball)
   )
   for row in "${table[@]}"; do
     IFS='|' read -r folder around <<<"$row"
+    step "unpacked into $folder${around:+, committed in $around}"
     unpack_dist "$folder"
     if [[ -n $around ]]; then
       git init -q "$around"
@@ -56,6 +57,7 @@ tarball)
 
   # An archive revision that is filled in with anything but a commit stops
   # the build; megabytes of garbage are neither read nor quoted whole.
+  step "an archive revision filled in with anything but a commit"
   plain=$work/plain/tovaro-quil-$version
   printf '0123456789abcdef"; evil();\n1425564725\n' >"$plain/build_info/archive-revision"
   expect_stop "build_info/archive-revision gives the commit id" configure "$plain" "$work/bad-build"
@@ -66,6 +68,7 @@ tarball)
   expect_stop "build_info/archive-revision gives the commit id ''" configure "$plain" "$work/bad-build"
 
   # A copy with no Git data and no values stops at configure, naming the ways out.
+  step "a copy with no Git data and no values"
   copy_project "$work/bare"
   expect_stop "Git checkout" configure "$work/bare" "$work/bare-build"
   for way in "git archive" TOVARO_QUIL_REVISION_ID TOVARO_QUIL_REVISION_TIME; do
@@ -94,6 +97,7 @@ packager-values)
   )
   for row in "${table[@]}"; do
     IFS='|' read -r given_id given_time want <<<"$row"
+    step "the values [$given_id] and [$given_time]"
     rm -rf "$work/values-build"
     values=(-D "TOVARO_QUIL_REVISION_ID=$given_id" -D "TOVARO_QUIL_REVISION_TIME=$given_time")
     if [[ $want == stops:* ]]; then
@@ -109,6 +113,7 @@ packager-values)
   done
 
   # The packager's values win over Git.
+  step "the packager's values in a repository"
   rm -rf "$work/values-build"
   configure "$repo" "$work/values-build" -D TOVARO_QUIL_REVISION_ID=$good -D TOVARO_QUIL_REVISION_TIME=0
   build "$work/values-build"
@@ -129,6 +134,7 @@ reproducible)
   left_out=
   for row in "${table[@]}"; do
     IFS='|' read -r type flags <<<"$row"
+    step "$type${flags:+, flags from $flags}"
     if [[ $flags == dpkg-buildflags ]] && ! command -v dpkg-buildflags >/dev/null; then
       [[ ${CI:-} != true ]] || fail "dpkg-buildflags is missing (apt-get install dpkg-dev)"
       left_out=$row

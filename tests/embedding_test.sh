@@ -87,6 +87,7 @@ submodule)
     "git checkout -q --detach HEAD~1"
   )
   for move in "${moves[@]}"; do
+    step "$move, in the submodule"
     (cd "$sub" && eval "$move") || fail "[$move] failed"
     build "$out"
     expect_shows "$sub"
@@ -134,6 +135,7 @@ vendored | subtree)
   [[ $1 != subtree ]] ||
     moves+=("echo more >>'$upstream/CHANGELOG.md' && commit '$upstream' 2025-05-05T05:05:05Z && git subtree pull -q --squash --prefix=third_party/tq '$upstream' main -m pulled >/dev/null")
   for move in "${moves[@]}"; do
+    step "$move"
     (cd "$super" && eval "$move") || fail "[$move] failed"
     build_and_show "$super" "$out"
   done
@@ -142,6 +144,7 @@ vendored | subtree)
   # The superproject's library and the project's program each carry the
   # stamp's rule: a parallel build after a commit stamps once, not twice at
   # once.
+  step "a parallel build after a commit"
   git -C "$super" commit -q --allow-empty -m parallel
   cmake --build "$out" -j 4 >"$work/build.log" 2>&1 || fail "the parallel build failed: $(cat "$work/build.log")"
   stamps=$(grep -c "Stamping the build information" "$work/build.log" || true)
@@ -156,6 +159,7 @@ vendored | subtree)
   configure "$side" "$work/side-build"
   expect_in "$work/configure.log" "(from Git, the repository at $(cd "$side" && pwd -P))"
   for move in "true" "git commit -q --allow-empty -m side"; do
+    step "$move, in a linked worktree"
     (cd "$side" && eval "$move") || fail "[$move] failed"
     build_and_show "$side" "$work/side-build"
   done
@@ -164,6 +168,7 @@ vendored | subtree)
   # the superproject's HEAD is where it was, and not after a commit there.
   # (The worktree's commit has rewritten a reftable store's tables, which the
   # build first sees to.)
+  step "a Git that fails after a good build"
   build_and_show "$super" "$out"
   configure "$super" "$out" -D GIT_EXECUTABLE=/nonexistent/git
   expect_configured "$(head_id "$super")" "$(head_date "$super")" "an earlier build"
@@ -173,6 +178,7 @@ vendored | subtree)
   # A repository made in a folder between the tree and the top, which Git
   # now finds first, and that repository removed again: each is picked up
   # by the next plain build.
+  step "a repository made between the tree and the top, and removed"
   configure "$super" "$out"
   build_and_show "$super" "$out"
   real_super=$(cd "$super" && pwd -P)
@@ -183,6 +189,7 @@ vendored | subtree)
 
   # The tree taken out of the superproject's commit, its files left on disk:
   # no longer part of it.
+  step "the tree taken out of the superproject's commit"
   git -C "$super" rm -r -q --cached third_party/tq
   git -C "$super" commit -q -m "without the tree"
   expect_stop "lies inside the Git repository at $real_super but is not part of it" build "$out"
@@ -199,11 +206,12 @@ untracked)
     "$work/fresh|true|HEAD there names no commit"
   )
   for row in "${table[@]}"; do
-    IFS='|' read -r around step head <<<"$row"
+    IFS='|' read -r around change head <<<"$row"
+    step "inside $around, after [$change]"
     git init -q "${init_options[@]}" "$around"
     [[ $around == "$work/fresh" ]] || { echo notes >"$around/notes" && commit "$around" "2020-06-06T06:06:06+00:00"; }
     copy_project "$around/src/tq"
-    (cd "$around" && eval "$step") || fail "[$step] failed"
+    (cd "$around" && eval "$change") || fail "[$change] failed"
     expect_stop "lies inside the Git repository at $(cd "$around" && pwd -P) but is not part of it" \
       configure "$around/src/tq" "$around-build"
     for text in "$head" "release tarball" "-D TOVARO_QUIL_REVISION_ID=" "-D TOVARO_QUIL_REVISION_TIME="; do
