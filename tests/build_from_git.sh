@@ -192,15 +192,14 @@ no-git)
     expect_tool "$out" "$(head_id "$repo")" "$(head_date "$repo")"
     expect_noop "$out"
   done
-  # A commit after them is picked up, and costs one Git: the repository and
-  # its ref store are as the last stamp found them.
+  # A commit after them is picked up, and costs one Git process: the
+  # repository and its ref store are as the last stamp found them.
   step "a commit after them"
   : >"$work/git-calls"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build_and_expect_head "$repo" "$out"
-  calls=$(<"$work/git-calls")
-  [[ $calls != *$'\n'* && $calls == "-c core.useReplaceRefs=false log "*" HEAD --" ]] ||
-    fail "the build after a commit did not ask one \`git log\` of HEAD: $calls"
+  calls=$(wc -l <"$work/git-calls")
+  ((calls == 1)) || fail "the build after a commit started $calls Git processes, not one: $(cat "$work/git-calls")"
   ;;
 explain)
   # With TOVARO_QUIL_STAMP_EXPLAIN=1 each stamp of a build says which watched

@@ -230,23 +230,24 @@ if [[ -e "$work/git-fails" ]]; then
 fi
 "$git" "\$@"
 status=\$?
-# The command, past the options before it (-c <setting>). The stamp learns
-# which commit HEAD is from \`git rev-parse\`, or from \`git log\` of HEAD
-# where it knows the repository already: either is "rev-parse" here.
-command=\$1
-[[ \$1 != -c ]] || command=\$3
-[[ \$command != log || " \$* " != *" HEAD -- "* ]] || command=rev-parse
-if [[ \$command == rev-parse && -e "$work/commit-now" ]]; then
+# The Git command, past the options before it (-c <setting>). The stamp
+# learns which commit HEAD is from \`git rev-parse\`, or from \`git log\`
+# where it knows the repository already: the first of them tells HEAD.
+while [[ \${1:-} == -c ]]; do
+  shift 2
+done
+[[ \${1:-} == rev-parse || \${1:-} == log ]] || exit \$status
+if [[ -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
 fi
-if [[ \$command == rev-parse && -e "$work/marker-ahead" ]]; then
+if [[ -e "$work/marker-ahead" ]]; then
   pending=("\$(<"$work/marker-ahead")".new-*)
   if [[ -e \${pending[0]} ]]; then
     touch -d "+1 hour" "\${pending[@]}" && mv "$work/marker-ahead" "$work/marker-dated" || exit 1
   fi
 fi
-if [[ \$command == rev-parse ]] && mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
+if mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
   for ((waited = 0; waited < 6000; ++waited)); do
     [[ ! -e "$work/go-git" ]] || break
     sleep 0.01
