@@ -72,12 +72,14 @@ tool_output() {
 # that process stays stopped there; every other stop is let go on. The kill
 # so comes at that very moment however busy the machine is. The points, in
 # the order that a stamp of a new text reaches them:
-#   clock-wait        the stamp removed a probe of the clock beside the
-#                     temporary of stamped_values.cpp: it waits for the clock
-#                     before it writes the new text (with whole-second times,
-#                     into the next second), and neither file holds it yet
-#   source-temporary  the stamp wrote the new text (holding <date>) into that
-#                     temporary, which is not yet renamed onto stamped_values.cpp
+#   clock-wait        the stamp removed a file of build_info/ before it wrote
+#                     the new text anywhere: it waits for the clock before it
+#                     writes that text (with whole-second times, into the next
+#                     second), and removes each probe of the clock that it
+#                     writes for that
+#   source-temporary  the stamp wrote the new text (holding <date>) into a file
+#                     of build_info/ other than stamped_values.cpp: the
+#                     temporary that it then renames onto stamped_values.cpp
 #   source-written    stamped_values.cpp holds the new text (the stamp wrote into
 #                     it or renamed a file onto it)
 #   marker            the stamp touched, renamed onto or removed the step's
@@ -144,6 +146,10 @@ held_calls() {
       n = split(call, parts, "\"")
       return parts[n - 1]
     }
+    # Whether <path> names a file directly in the folder.
+    function in_folder(path) {
+      return substr(path, 1, length(bi) + 1) == bi "/" && index(substr(path, length(bi) + 2), "/") == 0
+    }
     {
       pid = $1
       call = $0
@@ -172,21 +178,21 @@ held_calls() {
       }
       name = call
       sub(/\(.*/, "", name)
-      # The new text written into the temporary of stamped_values.cpp, and a
-      # probe of the clock beside that temporary removed.
+      # The new text written into a file of the folder, stamped_values.cpp
+      # or another (its temporary), and a file of the folder removed before
+      # the new text was written anywhere (a probe of the clock).
       temporary = 0
       if (name == "write" && index(call, text) && match(call, /^write\([0-9]+</)) {
         file = substr(call, RLENGTH + 1)
         sub(/>.*/, "", file)
-        rest = substr(file, length(bi) + 2)
-        if (substr(file, 1, length(bi) + 1) == bi "/" && rest ~ /^stamped_values[.]cpp[.]tmp-[A-Za-z0-9]+$/)
-          temporary = 1
         if (file == bi "/stamped_values.cpp")
           placed[pid] = 1
+        else if (in_folder(file))
+          temporary = 1
+        if (in_folder(file))
+          wrote[pid] = 1
       }
-      gone = name ~ /^unlink/ ? target(call) : ""
-      probe = substr(gone, 1, length(bi) + 1) == bi "/" &&
-        substr(gone, length(bi) + 2) ~ /^stamped_values[.]cpp[.]tmp-[A-Za-z0-9]+[.]clock$/
+      probe = name ~ /^unlink/ && in_folder(target(call)) && !wrote[pid]
       if (name ~ /^rename/ && target(call) == bi "/stamped_values.cpp")
         placed[pid] = 1
       last[pid] = NR
@@ -347,16 +353,17 @@ wait-deadline)
   # As dpkg sets it, from the changelog: the time of a release, in the past.
   export SOURCE_DATE_EPOCH=1425564725
   # Each row: a commit, then a build with the clock, HEAD or the source an
-  # hour ahead of the file times, or with the stamp's pending marker dated an
-  # hour ahead while it runs, as a clock stepped back under it leaves it: its
-  # wait for the clock to pass the marker then ends at its deadline, by the
-  # system clock and not SOURCE_DATE_EPOCH, and it leaves no marker, so that
-  # the next build stamps again. The build returns within seconds and the
-  # tool prints HEAD; so does a plain build after the next commit. The stamp
-  # waits for the clock by writing a file over and over, so a wait shows in
-  # the CPU time of the build, which a busy machine does not stretch as it
-  # stretches the time on the clock; the limit of 60 seconds on the clock
-  # ends a build that waits for the hour.
+  # hour ahead of the file times, or with the files that the stamp has made
+  # by the time it asks Git (its pending marker) dated an hour ahead, as a
+  # clock stepped back under it leaves them: its wait for the clock to pass
+  # the marker then ends at its deadline, by the system clock and not
+  # SOURCE_DATE_EPOCH, and it leaves no marker, so that the next build stamps
+  # again. The build returns within seconds and the tool prints HEAD; so does
+  # a plain build after the next commit. The stamp waits for the clock by
+  # writing a file over and over, so a wait shows in the CPU time of the
+  # build, which a busy machine does not stretch as it stretches the time on
+  # the clock; the limit of 60 seconds on the clock ends a build that waits
+  # for the hour.
   TIMEFORMAT='%R %U %S'
   for ahead in clock head source marker; do
     step "the $ahead an hour ahead"
@@ -366,7 +373,7 @@ wait-deadline)
     clock) faked_clock +1h ;;
     head) touch -d "+1 hour" "$repo/.git/HEAD" ;;
     source) touch -d "+1 hour" "$out/build_info/stamped_values.cpp" ;;
-    marker) echo "$out/build_info/build_info.marker" >"$work/marker-ahead" ;;
+    marker) list_folder "$out/build_info" >"$work/clock-back" ;;
     esac
     { time timeout 60 "${runner[@]}" "$cmake_program" --build "$out" >"$work/build.log" 2>&1; } 2>"$work/time" ||
       fail "with the $ahead an hour ahead the build failed ($?): $(cat "$work/build.log")"
@@ -375,7 +382,7 @@ wait-deadline)
     ((cpu < 20000)) || fail "with the $ahead an hour ahead the build took $cpu ms of CPU time"
     expect_tool_head
     if [[ $ahead == marker ]]; then
-      [[ -e $work/marker-dated ]] || fail "the wrapper never dated the stamp's pending marker"
+      [[ -e $work/clock-stepped ]] || fail "the wrapper never dated what the stamp had made"
       build "$out"
       expect_in "$work/build.log" "Stamping the build information"
     fi

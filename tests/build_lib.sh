@@ -208,6 +208,13 @@ expect_stop() {
   expect_in "$work/$step.log" "$message"
 }
 
+# list_folder <folder>: the folder's path, and each of its entries, a line
+# each: what the Git of git_wrapper compares the folder with later.
+list_folder() {
+  echo "$1"
+  ls -A "$1"
+}
+
 # git_wrapper <repo>: writes $work/git, a Git to configure a build with. It is
 # the real one, which notes each call in $work/git-calls, but fails while
 # $work/git-fails exists, and commits once in
@@ -216,10 +223,11 @@ expect_stop() {
 # While $work/hold-git exists, the first Git to tell which commit HEAD is
 # takes it (as $work/git-held) and then waits, for at most 60 seconds,
 # until $work/go-git exists: a stamp held once it has read HEAD.
-# While $work/marker-ahead exists, the first Git to tell which commit HEAD
-# is in a stamp that has made a pending marker of the marker named there
-# dates that file an hour ahead, as a clock stepped back an hour while the
-# stamp runs leaves it, and takes $work/marker-ahead (as $work/marker-dated).
+# While $work/clock-back exists, which lists a folder as list_folder does,
+# the first Git to tell which commit HEAD is while that folder holds entries
+# that the list does not name dates those an hour ahead, as a clock stepped
+# back an hour right then leaves the files that a stamp has made there so
+# far, and takes $work/clock-back (as $work/clock-stepped).
 git_wrapper() {
   cat >"$work/git" <<EOF
 #!/usr/bin/env bash
@@ -230,6 +238,11 @@ if [[ -e "$work/git-fails" ]]; then
 fi
 "$git" "\$@"
 status=\$?
+# made <list>: the entries of the folder of <list> (see list_folder) that the
+# list does not name.
+made() {
+  comm -13 <(tail -n +2 "\$1" | sort) <(ls -A "\$(head -n 1 "\$1")" | sort)
+}
 # The Git command, past the options before it (-c <setting>). The stamp
 # learns which commit HEAD is from \`git rev-parse\`, or from \`git log\`
 # where it knows the repository already: the first of them tells HEAD.
@@ -241,10 +254,11 @@ if [[ -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
 fi
-if [[ -e "$work/marker-ahead" ]]; then
-  pending=("\$(<"$work/marker-ahead")".new-*)
-  if [[ -e \${pending[0]} ]]; then
-    touch -d "+1 hour" "\${pending[@]}" && mv "$work/marker-ahead" "$work/marker-dated" || exit 1
+if [[ -e "$work/clock-back" ]]; then
+  mapfile -t made < <(made "$work/clock-back")
+  if ((\${#made[@]})); then
+    (cd "\$(head -n 1 "$work/clock-back")" && touch -d "+1 hour" "\${made[@]}") &&
+      mv "$work/clock-back" "$work/clock-stepped" || exit 1
   fi
 fi
 if mv "$work/hold-git" "$work/git-held" 2>/dev/null; then
