@@ -379,10 +379,20 @@ timing)
   git_wrapper "$repo"
   configure "$repo" "$out" -D "GIT_EXECUTABLE=$work/git"
   build "$out"
+  step "a commit while the stamp runs"
   touch "$work/commit-now"
   commit "$repo" "2024-01-02T03:04:05+09:00"
   build "$out"
   [[ ! -e $work/commit-now ]] || fail "the wrapper never committed"
+  build_and_expect_head "$repo" "$out"
+  # One that lands in the very tick of the clock in which the stamp began
+  # (file systems keep times in ticks of a few milliseconds): the files that
+  # it writes have the stamp's start time, to the nanosecond.
+  step "a commit at the stamp's start time"
+  list_folder "$out/build_info" >"$work/commit-at-start"
+  commit "$repo" "2024-02-03T04:05:06+09:00"
+  build "$out"
+  [[ -e $work/committed-at-start ]] || fail "the wrapper never committed"
   build_and_expect_head "$repo" "$out"
   ;;
 whole-seconds)

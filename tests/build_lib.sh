@@ -223,6 +223,13 @@ list_folder() {
 # While $work/hold-git exists, the first Git to tell which commit HEAD is
 # takes it (as $work/git-held) and then waits, for at most 60 seconds,
 # until $work/go-git exists: a stamp held once it has read HEAD.
+# While $work/commit-at-start exists, which lists a folder as list_folder
+# does, the first Git to tell which commit HEAD is while that folder holds
+# an entry that the list does not name commits in <repo>, and gives every
+# file of <repo>'s Git directory that the commit wrote the time of that
+# entry, as a commit in the very tick of the clock in which a stamp made its
+# first file there leaves them; it takes $work/commit-at-start (as
+# $work/committed-at-start).
 # While $work/clock-back exists, which lists a folder as list_folder does,
 # the first Git to tell which commit HEAD is while that folder holds entries
 # that the list does not name dates those an hour ahead, as a clock stepped
@@ -253,6 +260,15 @@ done
 if [[ -e "$work/commit-now" ]]; then
   rm "$work/commit-now"
   "$git" -C "$1" commit -q --allow-empty -m "during the stamp" || exit 1
+fi
+if [[ -e "$work/commit-at-start" ]]; then
+  mapfile -t made < <(made "$work/commit-at-start")
+  if ((\${#made[@]})); then
+    start=\$(head -n 1 "$work/commit-at-start")/\${made[0]}
+    "$git" -C "$1" commit -q --allow-empty -m "at the stamp's start" &&
+      find "$1/.git" -newer "\$start" -exec touch -h -r "\$start" {} + &&
+      mv "$work/commit-at-start" "$work/committed-at-start" || exit 1
+  fi
 fi
 if [[ -e "$work/clock-back" ]]; then
   mapfile -t made < <(made "$work/clock-back")
