@@ -486,6 +486,15 @@ EOF
   slow_build() {
     faulty_writes slow env "${@:2}" "$cmake_program" --build "$out" >"$work/$1.log" 2>&1 &
   }
+  # held_build <name> <file> <gate> [command...]: a build of the tree in the
+  # background, into $work/<name>.log, whose stamp is held as it renames a
+  # file onto build_info/<file>, until <gate> exists (see faulty_writes.c);
+  # started through the command given (setsid, for a build to be killed
+  # whole).
+  held_build() {
+    FAULTY_DIR=$(cd "$out/build_info" && pwd -P) FAULTY_HOLD=$3 FAULTY_HOLD_ONTO=$2 \
+      LD_PRELOAD=$work/faulty_writes.so "${@:4}" "$cmake_program" --build "$out" >"$work/$1.log" 2>&1 &
+  }
   # await_file <file> <pid> <build>: waits until <file> exists, which the
   # build <pid> makes on its way.
   await_file() {
@@ -581,8 +590,7 @@ EOF
   await_file "$work/git-held" "$first" first
   commit "$repo" "@$(date +%s) +0000"
   whole_text
-  FAULTY_DIR=$(cd "$out/build_info" && pwd -P) FAULTY_HOLD=$work/go-marker LD_PRELOAD=$work/faulty_writes.so \
-    "$cmake_program" --build "$out" >"$work/second.log" 2>&1 &
+  held_build second build_info.marker "$work/go-marker"
   second=$!
   await_file "$work/go-marker.held" "$second" second
   touch "$work/go-git"

@@ -12,7 +12,8 @@
 // stamps of two builds at once end at one moment.
 // With FAULTY_HOLD=<gate> as well, a rename onto build_info.marker in the
 // folder, by which a stamp puts its marker in place, first leaves the file
-// <gate>.held and then waits, for at most 60 seconds, until <gate> exists.
+// <gate>.held and then waits, for at most 60 seconds, until <gate> exists;
+// with FAULTY_HOLD_ONTO=<name>, a rename onto <name> in the folder instead.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -158,12 +159,14 @@ ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
   return refused(out) ? -1 : REAL(sendfile)(out, in, offset, count);
 }
 
-// Whether <path> names build_info.marker directly in FAULTY_DIR.
-static int is_marker(const char* path) {
+// Whether <path> names the file that a rename is held onto (FAULTY_HOLD_ONTO,
+// or build_info.marker) directly in FAULTY_DIR.
+static int is_held_onto(const char* path) {
   const char* dir = getenv("FAULTY_DIR");
+  const char* onto = getenv("FAULTY_HOLD_ONTO");
   char real_path[PATH_MAX];
   const char* slash = strrchr(path, '/');
-  if (!dir || !slash || strcmp(slash + 1, "build_info.marker") != 0 ||
+  if (!dir || !slash || strcmp(slash + 1, onto ? onto : "build_info.marker") != 0 ||
       (size_t)(slash - path) >= sizeof real_path) {
     return 0;
   }
@@ -175,7 +178,7 @@ static int is_marker(const char* path) {
 
 int rename(const char* from, const char* to) {
   const char* gate = getenv("FAULTY_HOLD");
-  if (gate && is_marker(to)) {
+  if (gate && is_held_onto(to)) {
     char held[PATH_MAX];
     snprintf(held, sizeof held, "%s.held", gate);
     int fd = open(held, O_CREAT | O_WRONLY, 0644);
