@@ -576,27 +576,51 @@ EOF
   await_end "$second"
   touch "$work/go"
   expect_ended "with a second build stamping while the first was about to compile" second first
+  # older_over_newer <plain|killed>: a commit, then a first build whose Git
+  # is held once it has told HEAD; the next commit, then a second build that
+  # stamps it and is held as it puts its marker in place; then the first
+  # build's Git goes on. The first build is a plain one, or one held as it
+  # renames its revision record into place, to be killed, all of it. Sets
+  # first and second to the two builds.
+  older_over_newer() {
+    rm -f "$work/go-git" "$work/git-held" "$work/go-marker" "$work/go-marker.held"
+    commit "$repo" "@$(date +%s) +0000"
+    whole_text
+    touch "$work/hold-git"
+    if [[ $1 == plain ]]; then
+      "$cmake_program" --build "$out" >"$work/first.log" 2>&1 &
+    else
+      held_build first build_info.revision "$work/go-record" setsid
+    fi
+    first=$!
+    await_file "$work/git-held" "$first" first
+    commit "$repo" "@$(date +%s) +0000"
+    whole_text
+    held_build second build_info.marker "$work/go-marker"
+    second=$!
+    await_file "$work/go-marker.held" "$second" second
+    touch "$work/go-git"
+  }
   # A build that read HEAD before a commit writes its texts over those of a
   # build that stamped the commit, after that one wrote them and before its
-  # marker took its place: the first build's Git is held once it has told
-  # HEAD, the commit lands, the second build stamps it and is held as it puts
-  # its marker in place, and the first ends before the second goes on.
+  # marker took its place, and ends before the second goes on.
   step "the older stamp's texts written over the newer's before its marker"
-  commit "$repo" "@$(date +%s) +0000"
-  whole_text
-  touch "$work/hold-git"
-  "$cmake_program" --build "$out" >"$work/first.log" 2>&1 &
-  first=$!
-  await_file "$work/git-held" "$first" first
-  commit "$repo" "@$(date +%s) +0000"
-  whole_text
-  held_build second build_info.marker "$work/go-marker"
-  second=$!
-  await_file "$work/go-marker.held" "$second" second
-  touch "$work/go-git"
+  older_over_newer plain
   await_end "$first"
   touch "$work/go-marker"
   expect_ended "with the older stamp's texts written over the newer's before its marker" first second
+  # The same, but the first build is killed as it is about to write its
+  # revision record, after its texts: the record that stands is the second
+  # build's, and only the texts themselves, as long as the second's, show
+  # that they are not its.
+  step "the older stamp's texts written over the newer's, the older killed before its record"
+  older_over_newer killed
+  await_file "$work/go-record.held" "$first" first
+  touch "$work/go-marker"
+  await_end "$second"
+  kill_session "$first"
+  expect_ended "with the older stamp's texts written over the newer's, the older killed before its record" \
+    second first
   ;;
 read-only)
   setup
