@@ -517,6 +517,22 @@ own-repository)
   build "$work/shallow-build"
   expect_tool "$work/shallow-build" "$(head_id "$repo")" "Mon Jan 01 18:04:05 2024"
 
+  # A tree with a repository of its own inside another repository, as in a
+  # home folder kept in Git, whose HEAD is then written in a form that Git
+  # does not read (the commit's id cut short, by hand or by another tool):
+  # Git takes that .git for no repository. The build stops rather than stamp
+  # the commit of the repository around the tree, and a fresh configure
+  # says that Git finds no repository there.
+  step "a HEAD that Git does not read, in a repository inside another"
+  git init -q "$work/around"
+  commit "$work/around" "2020-06-06T06:06:06+00:00"
+  new_repo "$work/around/tree"
+  configure "$work/around/tree" "$work/around-build"
+  build "$work/around-build"
+  head_id "$work/around/tree" | cut -c1-12 >"$work/around/tree/.git/HEAD"
+  expect_stop "cannot stand in: HEAD may have moved since" build "$work/around-build"
+  expect_stop "not a git repository" configure "$work/around/tree" "$work/around-fresh"
+
   # No commit to name, each set up in turn: a tree without Git data inside
   # another repository that does not hold it is not that repository's
   # commit (embedding_test.sh tries more such trees); a fresh repository
