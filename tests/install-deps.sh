@@ -3,7 +3,7 @@
 # second locale for the locale-independence test, clang-format, what makes and
 # mounts a file system with whole-second times, strace and faketime for the
 # builds under faults, man for the manual page, Debian's packaging tools for
-# the package test, fakeroot for the README's `fakeroot cpack`, the
+# the package test, fakeroot for the `fakeroot cpack` of doc/packaging.md, the
 # mingw-w64 cross compiler with Wine for the Windows build, the aarch64 cross
 # compiler with qemu for the 64-bit Arm Linux build, and Debian's arm64 C
 # library for Debian's arm64 package build. It looks first: with nothing
