@@ -44,15 +44,15 @@ unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 git config --global maintenance.auto false
 git config --global gc.auto 0
 
-# copy_project <dir> [entry...]: the files that a build of the tool needs,
-# and the other entries of the tree named, without Git data. The archive
+# copy_project <dir> [entry...]: the files that a build and an install of the
+# tool need, and the other entries of the tree named, without Git data. The archive
 # revision gets its placeholders, as in a checkout, even when the tests run
 # in an unpacked tarball whose archive revision is filled in: a copy is
 # stamped from its own repository.
 copy_project() {
   mkdir -p "$1"
   (cd "$source_dir" && cp -R CMakeLists.txt CMakePresets.json .gitattributes README.md CHANGELOG.md \
-    build_info cmake version_report "${@:2}" "$1/")
+    build_info cmake doc version_report "${@:2}" "$1/")
   printf '%s\n' '$Format:%H$' '$Format:%ct$' >"$1/build_info/archive-revision"
 }
 

@@ -170,13 +170,14 @@ reproducible)
   ;;
 install)
   # Installing honours the prefix and DESTDIR and puts there the tool, its
-  # manual page and the README; with TOVARO_QUIL_INSTALL off, nothing.
+  # manual page, and the README with the pages of doc/ beside it; with
+  # TOVARO_QUIL_INSTALL off, nothing.
   configure "$repo" "$work/build"
   build "$work/build"
   DESTDIR=$work/stage cmake --install "$work/build" --prefix /opt/tq >/dev/null
-  expect_eq "installed files" "bin/tovaro-quil-version
-share/doc/tovaro-quil/README.md
-share/man/man1/tovaro-quil-version.1" "$(cd "$work/stage/opt/tq" && find . -type f -printf '%P\n' | sort)"
+  want=$(printf '%s\n' bin/tovaro-quil-version share/doc/tovaro-quil/README.md share/man/man1/tovaro-quil-version.1 &&
+    cd "$repo" && find doc -type f -printf 'share/doc/tovaro-quil/%p\n')
+  expect_eq "installed files" "$(sort <<<"$want")" "$(cd "$work/stage/opt/tq" && find . -type f -printf '%P\n' | sort)"
   configure "$repo" "$work/build" -D TOVARO_QUIL_INSTALL=OFF
   DESTDIR=$work/stage-off cmake --install "$work/build" --prefix /opt/tq >/dev/null
   expect_eq "files installed with TOVARO_QUIL_INSTALL off" "" "$(find "$work/stage-off" -type f 2>/dev/null)"

@@ -21,18 +21,24 @@ build_dir=$1 generator=$2 objdump=$3
 shift 3
 emulator=("$@")
 
-# <generator>|<archive>|<files in it, below its top folder>
+# <generator>|<archive>|<folder of the README and doc/ in it>|<the other files
+# in it>, below its top folder
 table=(
-  "TGZ|tovaro-quil-$version-Linux.tar.gz|bin/tovaro-quil-version share/doc/tovaro-quil/README.md share/man/man1/tovaro-quil-version.1"
-  "ZIP|tovaro-quil-$version-win32.zip|README.md bin/tovaro-quil-version.exe"
+  "TGZ|tovaro-quil-$version-Linux.tar.gz|share/doc/tovaro-quil/|bin/tovaro-quil-version share/man/man1/tovaro-quil-version.1"
+  "ZIP|tovaro-quil-$version-win32.zip||bin/tovaro-quil-version.exe"
 )
 for row in "${table[@]}"; do
-  IFS='|' read -r row_generator archive files <<<"$row"
+  IFS='|' read -r row_generator archive docs files <<<"$row"
   [[ $row_generator == "$generator" ]] && break
 done
 [[ $row_generator == "$generator" ]] || fail "no expectations for generator $generator"
 top=${archive%.tar.gz}
 top=${top%.zip}
+# The README and the pages of doc/, which its links lead to.
+files+=" ${docs}README.md"
+for page in $(cd "$source_dir" && find doc -type f); do
+  files+=" $docs$page"
+done
 
 # pack <dir>: packs the build into <dir>.
 pack() {
@@ -56,8 +62,10 @@ mkdir "$work/x"
 (cd "$work/x" && cmake -E tar xf "$work/one/$archive")
 expect_eq "files in $archive" "$(tr ' ' '\n' <<<"$files" | sort)" \
   "$(cd "$work/x/$top" && find . -type f -printf '%P\n' | sort)"
-cmp "$source_dir/README.md" "$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep README)" ||
+cmp "$source_dir/README.md" "$work/x/$top/${docs}README.md" ||
   fail "the README in the archive is not the project's"
+diff -r "$source_dir/doc" "$work/x/$top/${docs}doc" >"$work/doc.diff" ||
+  fail "the pages of doc/ in the archive are not the project's: $(cat "$work/doc.diff")"
 
 program=$work/x/$top/$(tr ' ' '\n' <<<"$files" | grep bin/)
 # Stripped: no symbol below the symbol table's heading, where GNU objdump

@@ -91,14 +91,17 @@ endif()
   install(TARGETS tovaro-quil-version RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   if(WIN32)
     # A Windows user unpacks the archive and finds the README beside bin\.
-    install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION .)
+    set(doc_dir .)
   else()
     install(FILES "${binary_dir}/tovaro-quil-version.1"
             DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
     # Not CMAKE_INSTALL_DOCDIR: inside a superproject that names the
     # superproject's folder, whose own README this must not replace.
-    install(FILES "${PROJECT_SOURCE_DIR}/README.md"
-            DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+    set(doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
   endif()
+  # The README links to the pages of doc/, which go beside it, so that its
+  # links lead to them in the installed copy as in the source tree.
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${doc_dir}")
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/doc" DESTINATION "${doc_dir}")
 endif()
 endblock()
