@@ -74,9 +74,9 @@ for i in "${!table[@]}"; do
   sed "s/${new//./\\.}/$version/g" "$dir/README.md" | cmp -s - "$work/readme" ||
     fail "the README changed otherwise than in its versions: $(diff "$work/readme" "$dir/README.md")"
   # The documents name the released version in its section of CHANGELOG.md
-  # alone.
+  # alone: the pages of doc/ write it <version>.
   expect_eq "documents that name $version after the bump" "" \
-    "$(cd "$dir" && grep -lF -- "$version" README.md RELEASING.md version_report/*.1.in || true)"
+    "$(cd "$dir" && grep -lF -- "$version" README.md RELEASING.md doc/*.md version_report/*.1.in || true)"
   expect_eq "sections of CHANGELOG.md that name $version" "## $version ($released)" \
     "$(awk -v v="$version" '/^## / { section = $0 } index($0, v) { print section }' "$dir/CHANGELOG.md" |
       uniq)"
