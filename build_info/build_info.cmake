@@ -8,7 +8,7 @@
 block(PROPAGATE tovaro_quil_build_info_sources)
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(binary_dir "${PROJECT_BINARY_DIR}/build_info")
-include("${PROJECT_SOURCE_DIR}/cmake/revision.cmake")
+include("${PROJECT_SOURCE_DIR}/cmake/revision_check.cmake")
 include("${PROJECT_SOURCE_DIR}/cmake/stamp_helpers.cmake")
 
 # Ninja and Make take a tab or a line break in a path for the end of a name,

@@ -6,7 +6,7 @@
 # before the program is installed and stripped (mingw-w64's strip writes
 # SOURCE_DATE_EPOCH, or else the current time, into the Windows program's
 # header). The archive, written after the install, takes the same time.
-include("${CMAKE_CURRENT_LIST_DIR}/revision.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/revision_check.cmake")
 
 # tovaro_quil_entry_times(<record>): sets SOURCE_DATE_EPOCH to the time of the
 # revision that the record of the last stamp, <record>, keeps.

@@ -8,7 +8,7 @@
 # as configure runs it, with its files in a folder of its own, and what it
 # writes is held against the stamped source, which the program must not be
 # older than. Included by the install step when CPack runs it.
-include("${CMAKE_CURRENT_LIST_DIR}/revision.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/revision_check.cmake")
 
 # tovaro_quil_check_packed_program(<tree> <program> <source> <record> <stamp>...)
 # Stops unless <program> of the build tree <tree> is not older than the

@@ -2,7 +2,7 @@
 # for a tree with no .git of its own, the repository around it that holds its
 # files (a copy committed there, a `git subtree`): which commit HEAD is, and
 # that commit's time. Included by the scripts that the build runs with `cmake
-# -P`, after revision.cmake.
+# -P`, after revision_check.cmake.
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The

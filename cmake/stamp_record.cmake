@@ -1,10 +1,10 @@
 # The revision record, build_info.revision: what the last stamp of a build
 # tree found, for the release archives and for the next stamp. The stamp
 # writes and reads it here alone (CPack reads the revision, its first two
-# lines, with revision.cmake); its lines are
+# lines, with revision_check.cmake); its lines are
 #
 #   <id>                          the commit stamped, and its committer time:
-#   <time>                        a revision as revision.cmake reads it
+#   <time>                        a revision as revision_check.cmake reads it
 #   store <ref store>             where HEAD was, when the stamp can vouch
 #   git-dir <Git directory>       for it: the layout that Git gave (the ref
 #   common-dir <common directory> store, the repository's own and common
@@ -16,9 +16,10 @@
 #
 # The lines after the revision are left out when the stamp cannot vouch for
 # them: while the files read again say the same, HEAD is where it was.
-# Included by the stamping script after revision.cmake, file_update.cmake and
-# source_git_head_files.cmake. Its functions return their results with
-# return(PROPAGATE), which needs the policies of CMake 3.25.
+# Included by the stamping script after revision_check.cmake,
+# file_update.cmake and source_git_head_files.cmake. Its functions return
+# their results with return(PROPAGATE), which needs the policies of CMake
+# 3.25.
 cmake_policy(VERSION 3.25)
 
 # stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <way> <refs>)
