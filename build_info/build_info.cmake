@@ -9,7 +9,7 @@ block(PROPAGATE tovaro_quil_build_info_sources)
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(binary_dir "${PROJECT_BINARY_DIR}/build_info")
 include("${PROJECT_SOURCE_DIR}/cmake/revision_check.cmake")
-include("${PROJECT_SOURCE_DIR}/cmake/stamp_helpers.cmake")
+include("${PROJECT_SOURCE_DIR}/cmake/stamp_files.cmake")
 
 # Ninja and Make take a tab or a line break in a path for the end of a name,
 # in the compilers' dependency files as in the stamp's: such a tree would
@@ -148,7 +148,7 @@ add_custom_command(
           -P "${stamp_script}"
   DEPENDS "${configured}" "${source_dir}/stamped_values.cpp.in" "${source_dir}/archive-revision"
           ${resource_template}
-          "${stamp_script}" "${PROJECT_SOURCE_DIR}/cmake/stamp_helpers.cmake"
+          "${stamp_script}" "${PROJECT_SOURCE_DIR}/cmake/stamp_files.cmake"
           ${tovaro_quil_stamp_helpers} ${tovaro_quil_stamp_helpers_on_demand} ${links}
   COMMENT "Stamping the build information"
   VERBATIM)

@@ -22,7 +22,7 @@
 # LINK_COUNT links in <marker>.watched/ that the script points at them, and
 # the script's own files. A build with nothing changed so runs no stamp.
 cmake_minimum_required(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/stamp_helpers.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/stamp_files.cmake")
 foreach(helper IN LISTS tovaro_quil_stamp_helpers)
   include("${helper}")
 endforeach()
