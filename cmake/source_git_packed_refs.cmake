@@ -1,7 +1,7 @@
 # Finding a ref in packed refs of thousands, as Git finds it, without
-# reading them whole. Included by source_git_head_files.cmake, whose
-# _source_git_packed_line it uses, only when it must read such a file, so
-# that a stamp that needs none of it does not parse it.
+# reading them whole. Included by head_files.cmake, whose
+# _head_files_packed_line it uses, only when it must read such a file, so that
+# a stamp that needs none of it does not parse it.
 
 # _source_git_packed_search(<id_var> <packed_refs> <size> <ref>): the object
 # name that the file <packed_refs> of <size> bytes, more than one read takes,
@@ -46,6 +46,6 @@ function(_source_git_packed_search id_var packed_refs size ref)
     endwhile()
   endif()
   file(READ "${packed_refs}" text OFFSET ${start} LIMIT ${span})
-  _source_git_packed_line(id "${text}" "${ref}")
+  _head_files_packed_line(id "${text}" "${ref}")
   set(${id_var} "${id}" PARENT_SCOPE)
 endfunction()

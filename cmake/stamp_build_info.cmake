@@ -186,8 +186,8 @@ function(_stamp_ask_git prefix real_source record in_build)
                       "${${prefix}_id}")
   endif()
   if(${prefix}_status STREQUAL "ok")
-    source_git_head_files(${prefix}_watched way refs "${head_store}" "${head_git_dir}"
-                          "${head_common_dir}" "${${prefix}_top}")
+    head_files_read(${prefix}_watched way refs "${head_store}" "${head_git_dir}"
+                    "${head_common_dir}" "${${prefix}_top}")
     stamp_record_where(${prefix}_where "${head_store}" "${head_git_dir}" "${head_common_dir}"
                        "${${prefix}_top}" "${way}" "${refs}")
   endif()

@@ -87,7 +87,7 @@ endfunction()
 # that could still be at its commit.
 function(_stamp_git_dir_gone gone_var ways_out_var source_dir)
   set(${gone_var} "")
-  _source_git_named_dir(git_dir "${source_dir}" "${source_dir}/.git" "gitdir: ")
+  head_files_named_dir(git_dir "${source_dir}" "${source_dir}/.git" "gitdir: ")
   if(git_dir STREQUAL "" OR IS_DIRECTORY "${git_dir}")
     return(PROPAGATE ${gone_var})
   endif()

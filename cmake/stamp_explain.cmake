@@ -29,7 +29,7 @@ function(stamp_explain_begin last_id_var marker record link_count)
   # A linked worktree's own files lie in the common Git directory too.
   set(common_dir "")
   if(NOT last_git_dir STREQUAL "")
-    _source_git_named_dir(common_dir "${last_git_dir}" "${last_git_dir}/commondir" "")
+    head_files_named_dir(common_dir "${last_git_dir}" "${last_git_dir}/commondir" "")
     if(common_dir STREQUAL "")
       set(common_dir "${last_git_dir}")
     endif()

@@ -7,7 +7,7 @@
 # build_info/build_info.cmake.
 set(tovaro_quil_stamp_helpers "")
 foreach(name IN ITEMS revision_check file_times file_update stamp_marker
-                     source_git_head_files stamp_record)
+                     head_files stamp_record)
   list(APPEND tovaro_quil_stamp_helpers "${CMAKE_CURRENT_LIST_DIR}/${name}.cmake")
 endforeach()
 set(tovaro_quil_stamp_helpers_on_demand "")

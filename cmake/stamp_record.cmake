@@ -10,16 +10,15 @@
 #   common-dir <common directory> store, the repository's own and common
 #   work-tree <top of work tree>  Git directories, the top of the work tree)
 #   <way>                         and what the Git files that tell where HEAD
-#   refs                          is said, as source_git_head_files reads
-#   <refs>                        them: those on the way to the refs, a line
+#   refs                          is said, as head_files_read reads them:
+#   <refs>                        those on the way to the refs, a line
 #                                 "refs", and the refs
 #
 # The lines after the revision are left out when the stamp cannot vouch for
 # them: while the files read again say the same, HEAD is where it was.
 # Included by the stamping script after revision_check.cmake,
-# file_update.cmake and source_git_head_files.cmake. Its functions return
-# their results with return(PROPAGATE), which needs the policies of CMake
-# 3.25.
+# file_update.cmake and head_files.cmake. Its functions return their results
+# with return(PROPAGATE), which needs the policies of CMake 3.25.
 cmake_policy(VERSION 3.25)
 
 # stamp_record_where(<where_var> <store> <git_dir> <common_dir> <top> <way> <refs>)
@@ -71,7 +70,7 @@ endfunction()
 #   <prefix>_watched, <prefix>_where
 #                     for "yes", "same" and "moved": the files to watch, one
 #                     a line, and the record's lines after the revision as
-#                     they stand now (see source_git_head_files)
+#                     they stand now (see head_files_read)
 function(stamp_recorded_head prefix record)
   set(results held id time git_dir top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
@@ -109,8 +108,8 @@ function(stamp_recorded_head prefix record)
   string(SUBSTRING "${state}" 0 ${way_end} way_then)
   math(EXPR refs_start "${way_end} + 5")
   string(SUBSTRING "${state}" ${refs_start} -1 refs_then)
-  source_git_head_files(watched way refs "${store}" "${git_dir}" "${common_dir}" "${top}"
-                        "${refs_then}")
+  head_files_read(watched way refs "${store}" "${git_dir}" "${common_dir}" "${top}"
+                  "${refs_then}")
   if(watched STREQUAL "" OR NOT way STREQUAL way_then)
     set(${prefix}_held changed)
     return(PROPAGATE ${results})

@@ -2,8 +2,8 @@
 # watches them, and the stamp compares what they say with what they said when
 # Git last answered. Included by the stamping script.
 
-# source_git_head_files(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
-#                       <top> [<refs_then>])
+# head_files_read(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
+#                 <top> [<refs_then>])
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
 # is, and what leads from the tree to its Git directory through <top>, the
 # top of the work tree that source_git_head found: a .git file, a linked
@@ -20,7 +20,7 @@
 # or the layout of its refs, is not one this script knows; then every build
 # must ask Git again. <refs_then>, what the refs said at the last stamp,
 # spares reading again what they still say.
-function(source_git_head_files files_var way_var refs_var store git_dir common_dir top)
+function(head_files_read files_var way_var refs_var store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
   set(${way_var} "" PARENT_SCOPE)
   set(${refs_var} "" PARENT_SCOPE)
@@ -32,7 +32,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
     set(refs_then "${ARGV7}")
   endif()
   if(store STREQUAL "files")
-    _source_git_loose_refs(files state "${git_dir}" "${common_dir}" "${refs_then}")
+    _head_files_loose_refs(files state "${git_dir}" "${common_dir}" "${refs_then}")
   elseif(store STREQUAL "reftable")
     # Every ref update rewrites the list of tables: the common one for the
     # branches, a linked worktree's own for its HEAD.
@@ -40,7 +40,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
     if(NOT git_dir STREQUAL common_dir)
       string(APPEND files "${git_dir}/reftable/tables.list\n")
     endif()
-    _source_git_times(state "${files}")
+    _head_files_times(state "${files}")
   else()
     return()
   endif()
@@ -79,7 +79,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   if(EXISTS "${dot_git}" AND NOT IS_DIRECTORY "${dot_git}")
     string(APPEND way "${dot_git}\n")
     cmake_path(GET dot_git PARENT_PATH base)
-    _source_git_named_dir(named_git_dir "${base}" "${dot_git}" "gitdir: ")
+    head_files_named_dir(named_git_dir "${base}" "${dot_git}" "gitdir: ")
     string(APPEND paths "${named_git_dir}\n")
     string(APPEND named "${dot_git} names ${named_git_dir}\n")
     # A linked worktree's Git directory names the worktree back, and `git
@@ -89,7 +89,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
       string(APPEND way "${git_dir}/gitdir\n")
     endif()
   endif()
-  _source_git_named_dir(common "${git_dir}" "${git_dir}/commondir" "")
+  head_files_named_dir(common "${git_dir}" "${git_dir}/commondir" "")
   if(EXISTS "${git_dir}/commondir")
     string(APPEND way "${git_dir}/commondir\n")
     string(APPEND named "${git_dir}/commondir names ${common}\n")
@@ -99,7 +99,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
     set(path "${CMAKE_MATCH_1}")
     set(paths "${CMAKE_MATCH_2}")
     if(NOT path STREQUAL "")
-      _source_git_add_link_folders(way "${path}")
+      _head_files_add_link_folders(way "${path}")
     endif()
   endwhile()
   if(way MATCHES "(^|\n)-\n")
@@ -108,7 +108,7 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   # The repository's configuration says how it keeps its refs: rewritten (as
   # `git refs migrate` does), the files above may no longer be the ones.
   string(APPEND way "${common_dir}/config\n")
-  _source_git_times(way_state "${way}")
+  _head_files_times(way_state "${way}")
   string(APPEND way_state "${named}")
   string(PREPEND files "${way}")
   set(${files_var} "${files}" PARENT_SCOPE)
@@ -116,10 +116,10 @@ function(source_git_head_files files_var way_var refs_var store git_dir common_d
   set(${refs_var} "${state}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_read(<text_var> <file>): the text of <file> when it is a file of
+# _head_files_text(<text_var> <file>): the text of <file> when it is a file of
 # 1 to 8192 bytes (a ref, a .git file), or nothing: a folder, a pipe (which a
 # read would wait on), a device or a longer file is none of those.
-function(_source_git_read text_var file)
+function(_head_files_text text_var file)
   set(${text_var} "" PARENT_SCOPE)
   if(EXISTS "${file}" AND NOT IS_DIRECTORY "${file}")
     file(SIZE "${file}" size)
@@ -130,12 +130,12 @@ function(_source_git_read text_var file)
   endif()
 endfunction()
 
-# _source_git_named_dir(<dir_var> <base> <file> <prefix>): the folder that
+# head_files_named_dir(<dir_var> <base> <file> <prefix>): the folder that
 # the first line of <file> names after <prefix>, relative to <base> unless
 # absolute; empty when <file> names none.
-function(_source_git_named_dir dir_var base file prefix)
+function(head_files_named_dir dir_var base file prefix)
   set(${dir_var} "" PARENT_SCOPE)
-  _source_git_read(text "${file}")
+  _head_files_text(text "${file}")
   if(text STREQUAL "")
     return()
   endif()
@@ -151,12 +151,12 @@ function(_source_git_named_dir dir_var base file prefix)
   set(${dir_var} "${named}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_add_link_folders(<folders_var> <path>): adds to <folders_var>,
+# _head_files_add_link_folders(<folders_var> <path>): adds to <folders_var>,
 # one a line, each folder not yet there that holds a symbolic link on the way
 # to the absolute <path>, as the system follows the links; a line "-" when
 # they lead round in a circle (more than 40) or through a link whose target
 # holds a line break.
-function(_source_git_add_link_folders folders_var path)
+function(_head_files_add_link_folders folders_var path)
   # A path that exists and resolves to itself has no link on the way.
   if(EXISTS "${path}")
     file(REAL_PATH "${path}" real)
@@ -204,9 +204,9 @@ function(_source_git_add_link_folders folders_var path)
   set(${folders_var} "${folders}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_times(<state_var> <files>): "<path> @<time>" for each of the
+# _head_files_times(<state_var> <files>): "<path> @<time>" for each of the
 # files <files>, one a line.
-function(_source_git_times state_var files)
+function(_head_files_times state_var files)
   set(state "")
   set(rest "${files}")
   while(rest MATCHES "^([^\n]*)\n(.*)$")
@@ -219,7 +219,7 @@ function(_source_git_times state_var files)
   set(${state_var} "${state}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_packed_ref(<line_var> <packed_refs> <ref> <before> <refs_then>)
+# _head_files_packed_ref(<line_var> <packed_refs> <ref> <before> <refs_then>)
 # The line of the refs' state that tells what the file <packed_refs> gives the
 # shared ref <ref> (refs/...): "<packed_refs>: <object name>", or "none" in
 # its place when the file names none, <ref> is empty or it is no file to read
@@ -232,7 +232,7 @@ endfunction()
 # before that line, it says what it said then and is not read again; else it
 # is read as Git reads it. Its time and size are taken before it is read, so
 # that a file that takes its place meanwhile has others.
-function(_source_git_packed_ref line_var packed_refs ref before refs_then)
+function(_head_files_packed_ref line_var packed_refs ref before refs_then)
   set(${line_var} "${packed_refs}: none" PARENT_SCOPE)
   if(ref STREQUAL "" OR NOT EXISTS "${packed_refs}" OR IS_DIRECTORY "${packed_refs}")
     return()
@@ -242,7 +242,7 @@ function(_source_git_packed_ref line_var packed_refs ref before refs_then)
     return()
   elseif(size LESS_EQUAL 65536)
     file(READ "${packed_refs}" text)
-    _source_git_packed_line(id "${text}" "${ref}")
+    _head_files_packed_line(id "${text}" "${ref}")
     set(${line_var} "${packed_refs}: ${id}" PARENT_SCOPE)
     return()
   endif()
@@ -264,10 +264,10 @@ function(_source_git_packed_ref line_var packed_refs ref before refs_then)
   set(${line_var} "${line}${id}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_packed_line(<id_var> <text> <ref>): the object name that the
+# _head_files_packed_line(<id_var> <text> <ref>): the object name that the
 # lines <text> of packed refs, from the start of one, give <ref>, on a line
 # "<object name> <ref>" as Git writes it; "none" when they name none.
-function(_source_git_packed_line id_var text ref)
+function(_head_files_packed_line id_var text ref)
   set(${id_var} none PARENT_SCOPE)
   # No ref name holds a space: " <ref>" and the line break end its line alone.
   set(text "\n${text}")
@@ -286,7 +286,7 @@ function(_source_git_packed_line id_var text ref)
   endif()
 endfunction()
 
-# _source_git_loose_refs(<files_var> <state_var> <git_dir> <common_dir> <refs_then>)
+# _head_files_loose_refs(<files_var> <state_var> <git_dir> <common_dir> <refs_then>)
 # The files of a loose ref store that tell where HEAD is: for HEAD and each
 # symbolic ref that it leads through, to the end of the chain, the ref's file
 # where it has one and the folder that holds (or would hold) it; and the
@@ -294,10 +294,10 @@ endfunction()
 # changes the folder's time even where the ref itself is a symbolic link,
 # whose own time the build tools never see: they look through it. The state
 # is what each ref says (or that it has no file), and what the packed refs
-# say of the ref where the chain ends in them (see _source_git_packed_ref,
+# say of the ref where the chain ends in them (see _head_files_packed_ref,
 # which <refs_then> serves). Empty when the chain takes a form Git does not
 # write.
-function(_source_git_loose_refs files_var state_var git_dir common_dir refs_then)
+function(_head_files_loose_refs files_var state_var git_dir common_dir refs_then)
   set(files "")
   set(state "")
   set(path "${git_dir}/HEAD")
@@ -328,7 +328,7 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir refs_then
     elseif(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
       # Git ends the line it writes with a line break; a ref name may be as
       # long as a path. A ref read short, or of another form, is not followed.
-      _source_git_read(ref "${path}")
+      _head_files_text(ref "${path}")
       if(NOT ref MATCHES "\n$")
         break()
       endif()
@@ -352,7 +352,7 @@ function(_source_git_loose_refs files_var state_var git_dir common_dir refs_then
       if(EXISTS "${packed_refs}")
         string(APPEND files "${packed_refs}\n")
       endif()
-      _source_git_packed_ref(line "${packed_refs}" "${packable}" "${state}" "${refs_then}")
+      _head_files_packed_ref(line "${packed_refs}" "${packable}" "${state}" "${refs_then}")
       string(APPEND state "${line}\n")
       set(${files_var} "${files}" PARENT_SCOPE)
       set(${state_var} "${state}" PARENT_SCOPE)
