@@ -3,13 +3,13 @@
 # _head_files_packed_line it uses, only when it must read such a file, so that
 # a stamp that needs none of it does not parse it.
 
-# _source_git_packed_search(<id_var> <packed_refs> <size> <ref>): the object
+# _head_files_packed_search(<id_var> <packed_refs> <size> <ref>): the object
 # name that the file <packed_refs> of <size> bytes, more than one read takes,
 # gives <ref>, or "none", read as Git finds it: where the file says that its
 # lines are sorted by the ref's name, as Git writes them, by halving the part
 # that may hold <ref> until one read takes it, then reading that part; else
 # (Git sorts such a file as it reads it) whole.
-function(_source_git_packed_search id_var packed_refs size ref)
+function(_head_files_packed_search id_var packed_refs size ref)
   set(start 0)
   set(span ${size})
   file(READ "${packed_refs}" head LIMIT 4096)
