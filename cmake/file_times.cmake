@@ -28,22 +28,15 @@ function(file_time_is_coarse var time)
   endif()
 endfunction()
 
-# file_utc_text(<var> <format> <seconds>): the time <seconds> as
-# string(TIMESTAMP) writes it in UTC with <format>, or the system clock's
-# when <seconds> is empty. string(TIMESTAMP) takes the time from
-# SOURCE_DATE_EPOCH when that is set, as a builder such as dpkg does, and is
-# given it so; the builder's value is put back after.
-function(file_utc_text var format seconds)
-  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} "${seconds}") # an empty value unsets it
-  string(TIMESTAMP text "${format}" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-  set(${var} "${text}" PARENT_SCOPE)
-endfunction()
-
 # file_system_seconds(<var>): the system clock in Unix seconds.
 function(file_system_seconds var)
-  file_utc_text(now "%s" "")
+  # string(TIMESTAMP) takes the time from SOURCE_DATE_EPOCH when that is set,
+  # as a builder such as dpkg does: it is unset for the call, and the
+  # builder's value is put back after.
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  unset(ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP now "%s" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # an empty value unsets it
   set(${var} "${now}" PARENT_SCOPE)
 endfunction()
 

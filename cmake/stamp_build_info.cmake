@@ -206,8 +206,13 @@ function(stamp_texts prefix version id time template resource_template)
   tovaro_quil_short_id(REVISION_ID "${id}")
   # The committer time in UTC, written the same whatever the builder's locale
   # and time zone; the day keeps its leading zero, so the text is always 24
-  # long.
-  file_utc_text(REVISION_DATE "%a %b %d %H:%M:%S %Y" "${time}")
+  # long. string(TIMESTAMP) writes the time of SOURCE_DATE_EPOCH when that is
+  # set, as a builder such as dpkg does: it is given the commit's time for
+  # the call, and the builder's value is put back after.
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} "${time}")
+  string(TIMESTAMP REVISION_DATE "%a %b %d %H:%M:%S %Y" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # an empty value unsets it
   file(READ "${template}" text)
   string(CONFIGURE "${text}" ${prefix}_source @ONLY)
   set(${prefix}_resource "")
