@@ -28,6 +28,44 @@ function(file_time_is_coarse var time)
   endif()
 endfunction()
 
+# file_written_before(<before_var> <coarse_var> <time> <files>)
+# Sets <before_var> to whether each of the files <files>, one a line, was
+# last written before <time>, so that any later write gives it another time:
+# false when one was not (or is missing, or has whole-second times from the
+# same second, or the same two where the time is even). Sets <coarse_var> to
+# the longest step of those times: 0 where none falls on a whole second, else
+# 1 or, for an even one, 2.
+function(file_written_before before_var coarse_var time files)
+  set(step 0)
+  set(rest "${files}")
+  while(rest MATCHES "^([^\n]*)\n(.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(rest "${CMAKE_MATCH_2}")
+    # file_time and file_time_is_coarse, without the calls, which cost more
+    # than the look itself: this runs for each watched file in every stamp.
+    file(TIMESTAMP "${path}" changed "%s.%f" UTC)
+    if(changed MATCHES "^([0-9]+)[.]0+$")
+      # A whole second: a write later in the same second would keep that
+      # time; in the same two seconds, where the time is even, as FAT keeps
+      # times.
+      math(EXPR file_step "2 - ${CMAKE_MATCH_1} % 2")
+      math(EXPR changed_by "${CMAKE_MATCH_1} + ${file_step}")
+      if(file_step GREATER step)
+        set(step ${file_step})
+      endif()
+    else()
+      set(changed_by "${changed}")
+    endif()
+    if(changed STREQUAL "" OR time VERSION_LESS_EQUAL changed_by)
+      set(${before_var} FALSE PARENT_SCOPE)
+      set(${coarse_var} 0 PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  set(${before_var} TRUE PARENT_SCOPE)
+  set(${coarse_var} ${step} PARENT_SCOPE)
+endfunction()
+
 # file_system_seconds(<var>): the system clock in Unix seconds.
 function(file_system_seconds var)
   # string(TIMESTAMP) takes the time from SOURCE_DATE_EPOCH when that is set,

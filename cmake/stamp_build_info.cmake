@@ -323,8 +323,8 @@ if(NOT found_kept)
   # The revision is kept for the release archives and for the next stamp;
   # where HEAD was, only when each watched file was last written before the
   # run began, so that what the run read of them stands.
-  stamp_watched_times(times coarse "${started}" "${found_watched}")
-  if(NOT times)
+  file_written_before(settled coarse "${started}" "${found_watched}")
+  if(NOT settled)
     set(found_where "")
   endif()
   stamp_record_write("${RECORD}" "${found_id}" "${found_time}" "${found_where}")

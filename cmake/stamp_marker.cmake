@@ -69,8 +69,8 @@ function(stamp_marker_finish unvouched_var marker pending link_count watchable w
       set(unvouched clock)
     endif()
   endif()
-  stamp_watched_times(times coarse "${started}" "${watched}")
-  if(unvouched STREQUAL "" AND times AND coarse AND NOT coarse_marker)
+  file_written_before(settled coarse "${started}" "${watched}")
+  if(unvouched STREQUAL "" AND settled AND coarse AND NOT coarse_marker)
     # A watched file of whole seconds (on such a file system, or unpacked
     # from tar) is older than the run's second (two, for an even time), so
     # that any write since gave it another time, which a look now sees. A
@@ -83,11 +83,11 @@ function(stamp_marker_finish unvouched_var marker pending link_count watchable w
     if(NOT waited)
       set(unvouched clock)
     endif()
-    stamp_watched_times(times coarse "${started}" "${watched}")
+    file_written_before(settled coarse "${started}" "${watched}")
   endif()
   if(NOT unvouched STREQUAL "")
     # The first reason stands.
-  elseif(NOT times AND NOT watched STREQUAL "")
+  elseif(NOT settled)
     set(unvouched changed)
   elseif(coarse AND coarse_marker)
     # Whole-second times, the marker's too: a ref written later in the second
@@ -101,47 +101,6 @@ function(stamp_marker_finish unvouched_var marker pending link_count watchable w
   endif()
   set(${unvouched_var} "${unvouched}")
   return(PROPAGATE ${unvouched_var})
-endfunction()
-
-# stamp_watched_times(<times_var> <coarse_var> <before> <watched>)
-# Sets <times_var> to "<time> <path>" for each of the files <watched>, one a
-# line, when every one of them was last written before the time <before>, so
-# that any later write gives it another time; to empty when one was not (or is
-# missing, or has whole-second times from the same second, or the same two
-# where the time is even). Sets <coarse_var> to the longest step of those
-# times: 0 where none falls on a whole second, else 1 or, for an even one, 2.
-function(stamp_watched_times times_var coarse_var before watched)
-  set(listed "")
-  set(step 0)
-  set(rest "${watched}")
-  while(rest MATCHES "^([^\n]*)\n(.*)$")
-    set(path "${CMAKE_MATCH_1}")
-    set(rest "${CMAKE_MATCH_2}")
-    # file_time and file_time_is_coarse, without the calls, which cost more
-    # than the look itself: this runs for each watched file in every stamp.
-    file(TIMESTAMP "${path}" changed "%s.%f" UTC)
-    if(changed MATCHES "^([0-9]+)[.]0+$")
-      # A whole second: a write later in the same second would keep that
-      # time; in the same two seconds, where the time is even, as FAT keeps
-      # times.
-      math(EXPR file_step "2 - ${CMAKE_MATCH_1} % 2")
-      math(EXPR changed_by "${CMAKE_MATCH_1} + ${file_step}")
-      if(file_step GREATER step)
-        set(step ${file_step})
-      endif()
-    else()
-      set(changed_by "${changed}")
-    endif()
-    if(changed STREQUAL "" OR before VERSION_LESS_EQUAL changed_by)
-      set(${times_var} "")
-      set(${coarse_var} 0)
-      return(PROPAGATE ${times_var} ${coarse_var})
-    endif()
-    string(APPEND listed "${changed} ${path}\n")
-  endwhile()
-  set(${times_var} "${listed}")
-  set(${coarse_var} ${step})
-  return(PROPAGATE ${times_var} ${coarse_var})
 endfunction()
 
 # stamp_link_watched(<linked_var> <folder> <count> <watched>)
