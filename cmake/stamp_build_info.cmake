@@ -77,32 +77,32 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
     file(REAL_PATH "${source_dir}" real_source)
-    _stamp_ask_git(git "${real_source}" "${record}" "${in_build}")
+    _stamp_head_commit(head "${real_source}" "${record}" "${in_build}")
     set(from "Git")
-    if(git_status STREQUAL "held" OR git_status STREQUAL "ok")
+    if(head_status STREQUAL "held" OR head_status STREQUAL "ok")
       # A tree that a bigger repository holds names that repository.
-      if(NOT git_top STREQUAL real_source)
-        set(from "Git, the repository at ${git_top}")
+      if(NOT head_top STREQUAL real_source)
+        set(from "Git, the repository at ${head_top}")
       endif()
     endif()
-    set(id "${git_id}")
-    set(time "${git_time}")
-    set(watched "${git_watched}")
-    set(where "${git_where}")
-    if(git_status STREQUAL "held")
+    set(id "${head_id}")
+    set(time "${head_time}")
+    set(watched "${head_watched}")
+    set(where "${head_where}")
+    if(head_status STREQUAL "held")
       # The commit and the files of the last stamp, as they stand.
-    elseif(git_status STREQUAL "no-commit" OR git_status STREQUAL "no-date")
-      set(error "Cannot stamp the build: ${git_error}.")
-    elseif(git_status STREQUAL "untracked")
+    elseif(head_status STREQUAL "no-commit" OR head_status STREQUAL "no-date")
+      set(error "Cannot stamp the build: ${head_error}.")
+    elseif(head_status STREQUAL "untracked")
       # Git answered that the repository around the tree does not hold it:
       # its commit is not the tree's, and no earlier stamp stands in.
       string(CONCAT error
-                    "Cannot stamp the build: ${git_error}.\nBuild from a release tarball made by "
+                    "Cannot stamp the build: ${head_error}.\nBuild from a release tarball made by "
                     "`git archive` (it fills in build_info/archive-revision), or give the commit "
                     "the tree was copied from with -D TOVARO_QUIL_REVISION_ID=<its id> and -D "
                     "TOVARO_QUIL_REVISION_TIME=<its committer time, git log -1 --format=%ct>, or "
                     "commit the tree to that repository.")
-    elseif(git_status STREQUAL "ok")
+    elseif(head_status STREQUAL "ok")
       if(watched STREQUAL "")
         set(watchable FALSE)
         set(where "")
@@ -111,7 +111,7 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
     else()
       include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_earlier_revision.cmake")
       stamp_earlier_revision(earlier "${record}" "${source_dir}" "${GIT_EXECUTABLE}"
-                             "${git_error}")
+                             "${head_error}")
       set(id "${earlier_id}")
       set(time "${earlier_time}")
       set(error "${earlier_error}")
@@ -126,7 +126,7 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
   return(PROPAGATE ${results})
 endfunction()
 
-# _stamp_ask_git(<prefix> <real_source> <record> <in_build>)
+# _stamp_head_commit(<prefix> <real_source> <record> <in_build>)
 # HEAD's commit of the tree, whose path as the system resolves it is
 # <real_source>, as Git tells it, at the least cost that stays right. In a
 # build (<in_build>), the record's files are read first: while they say what
@@ -142,7 +142,7 @@ endfunction()
 #                     a failing status what went wrong
 #   <prefix>_watched, <prefix>_where
 #                     as for stamp_find_revision
-function(_stamp_ask_git prefix real_source record in_build)
+function(_stamp_head_commit prefix real_source record in_build)
   set(results status id time top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
