@@ -2,14 +2,14 @@
 # watches them, and the stamp compares what they say with what they said when
 # Git last answered. Included by the stamping script.
 
-# head_files_read(<files_var> <way_var> <refs_var> <store> <git_dir> <common_dir>
-#                 <top> [<refs_then>])
+# head_files_read(<files_var> <way_var> <refs_var> <source_dir> <store> <git_dir>
+#                 <common_dir> <top> [<refs_then>])
 # Reads, without Git, the files of the ref store <store> that tell where HEAD
-# is, and what leads from the tree to its Git directory through <top>, the
-# top of the work tree that source_git_head found: a .git file, a linked
-# worktree's commondir, the folder of each symbolic link on the way, for a
-# tree inside the work tree each folder from the tree up to the top, and the
-# repository's configuration.
+# is, and what leads from the tree <source_dir> to its Git directory through
+# <top>, the top of the work tree that source_git_head found: a .git file, a
+# linked worktree's commondir, the folder of each symbolic link on the way,
+# for a tree inside the work tree each folder from the tree up to the top, and
+# the repository's configuration.
 # Sets <files_var> to the files whose times change whenever HEAD may have
 # moved to another commit, one a line (not a CMake list: a branch's folder may
 # hold a semicolon), and <way_var> and <refs_var> to texts that change
@@ -20,7 +20,7 @@
 # or the layout of its refs, is not one this script knows; then every build
 # must ask Git again. <refs_then>, what the refs said at the last stamp,
 # spares reading again what they still say.
-function(head_files_read files_var way_var refs_var store git_dir common_dir top)
+function(head_files_read files_var way_var refs_var source_dir store git_dir common_dir top)
   set(${files_var} "" PARENT_SCOPE)
   set(${way_var} "" PARENT_SCOPE)
   set(${refs_var} "" PARENT_SCOPE)
@@ -28,8 +28,8 @@ function(head_files_read files_var way_var refs_var store git_dir common_dir top
     return()
   endif()
   set(refs_then "")
-  if(ARGC GREATER 7)
-    set(refs_then "${ARGV7}")
+  if(ARGC GREATER 8)
+    set(refs_then "${ARGV8}")
   endif()
   if(store STREQUAL "files")
     _head_files_loose_refs(files state "${git_dir}" "${common_dir}" "${refs_then}")
@@ -47,7 +47,7 @@ function(head_files_read files_var way_var refs_var store git_dir common_dir top
   if(files STREQUAL "")
     return()
   endif()
-  # What leads from SOURCE_DIR to the Git directory and to each of those
+  # What leads from <source_dir> to the Git directory and to each of those
   # files: a .git file (of a linked worktree or a submodule) names the Git
   # directory, and a linked worktree's commondir the common one; rewritten,
   # either may name another, also where its old time is kept (`cp -p`,
@@ -60,9 +60,9 @@ function(head_files_read files_var way_var refs_var store git_dir common_dir top
   # those folders changes when one is.
   set(way "")
   set(named "")
-  set(paths "${SOURCE_DIR}/.git\n")
-  set(dot_git "${SOURCE_DIR}/.git")
-  file(REAL_PATH "${SOURCE_DIR}" folder)
+  set(paths "${source_dir}/.git\n")
+  set(dot_git "${source_dir}/.git")
+  file(REAL_PATH "${source_dir}" folder)
   if(NOT top STREQUAL folder)
     set(dot_git "${top}/.git")
     string(APPEND paths "${dot_git}\n")

@@ -49,7 +49,7 @@ else()
 endif()
 stop_on_error()
 
-source_git_head(status id top git_dir common_dir store error)
+source_git_head(status id top git_dir common_dir store error "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
 stop_on_error()
 # A tree that is part of a bigger repository (a copy committed there, a `git
 # subtree`) has that repository's commits, and `git archive` would pack the
@@ -64,25 +64,26 @@ stop_on_error("Make the release tarball in a checkout of the project's own repos
 # commit it gives none for, or one out of range, would make a tarball that
 # cannot build.
 if(status STREQUAL "ok")
-  source_git_commit(status id time error "${id}")
+  source_git_commit(status id time error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${id}")
 endif()
 stop_on_error()
 tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
 stop_on_error()
-source_git_version_tags(tags "${id}" error)
+source_git_version_tags(tags error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${id}")
 stop_on_error()
 if(tags AND NOT "v${VERSION}" IN_LIST tags)
   list(JOIN tags ", " tags)
   message(FATAL_ERROR "HEAD is tagged ${tags}, but project() gives version ${VERSION}: set the "
                       "version in CMakeLists.txt to the tag's, or tag the release v${VERSION}.")
 endif()
-source_git_changes(changes error)
+source_git_changes(changes error "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
 stop_on_error()
 if(changes)
   message(WARNING "The tarball holds HEAD, ${id}, without these changes in the tree:\n${changes}")
 endif()
 
-source_git_archive("${tar}" "${NAME}" "${id}" "${common_dir}" error)
+source_git_archive(error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${tar}" "${NAME}" "${id}"
+                   "${common_dir}")
 stop_on_error()
 unset(ENV{GZIP}) # gzip takes options such as --rsyncable from it, which change the bytes
 execute_process(COMMAND "${gzip}" -n -9 "${tar}" RESULT_VARIABLE result)

@@ -1,20 +1,21 @@
-# Asks Git about the project's own tree, SOURCE_DIR: its own repository, or,
-# for a tree with no .git of its own, the repository around it that holds its
-# files (a copy committed there, a `git subtree`): which commit HEAD is, and
-# that commit's time. Included by the scripts that the build runs with `cmake
-# -P`, after revision_check.cmake.
+# Asks Git about the project's own tree, <source_dir> in each function: its
+# own repository, or, for a tree with no .git of its own, the repository
+# around it that holds its files (a copy committed there, a `git subtree`):
+# which commit HEAD is, and that commit's time. Each function runs the Git
+# <git>. Included by the scripts that the build runs with `cmake -P`, after
+# revision_check.cmake.
 
 # A caller such as a Git hook may have set these to point Git at another
 # repository (the list is what `git rev-parse --local-env-vars` prints). The
-# search for a repository stops at SOURCE_DIR itself when it has a .git of its
-# own; without one it goes up to the repository around it, which
+# search for a repository stops at <source_dir> itself when it has a .git of
+# its own; without one it goes up to the repository around it, which
 # source_git_head then asks whether it holds the tree. Replace refs are
 # ignored (source_git also says so on Git's command line, which older Gits
 # need when the configuration turns them on): the commit is read as it is
 # stored. A path given to Git is a path, never a pattern. Git's trace output,
 # which a user's environment or configuration may send to standard output, is
 # off, and Git speaks English, so that what it says is read as it means.
-function(_source_git_isolate)
+function(_source_git_isolate source_dir)
   # Once a script: the settings hold for every Git that it runs.
   get_property(isolated GLOBAL PROPERTY _source_git_isolated)
   if(isolated)
@@ -41,47 +42,48 @@ function(_source_git_isolate)
   set(ENV{GIT_PAGER} cat)
   set(ENV{LC_ALL} C)
   set(ENV{GIT_LITERAL_PATHSPECS} 1)
-  _source_git_has_own(own)
+  _source_git_has_own(own "${source_dir}")
   if(own)
-    file(REAL_PATH "${SOURCE_DIR}" top)
+    file(REAL_PATH "${source_dir}" top)
     cmake_path(GET top PARENT_PATH parent)
     set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
   endif()
 endfunction()
 
-# _source_git_has_own(<own_var>): whether SOURCE_DIR has a .git of its own, a
-# folder, a file or a link (one that leads nowhere too): then Git is asked
-# about that repository alone.
-function(_source_git_has_own own_var)
-  if(EXISTS "${SOURCE_DIR}/.git" OR IS_SYMLINK "${SOURCE_DIR}/.git")
+# _source_git_has_own(<own_var> <source_dir>): whether <source_dir> has a .git
+# of its own, a folder, a file or a link (one that leads nowhere too): then
+# Git is asked about that repository alone.
+function(_source_git_has_own own_var source_dir)
+  if(EXISTS "${source_dir}/.git" OR IS_SYMLINK "${source_dir}/.git")
     set(${own_var} TRUE PARENT_SCOPE)
   else()
     set(${own_var} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 
-# source_git(<out_var> <error_var> <git arguments>...)
-# Sets <out_var> to Git's output; on failure sets <error_var> to what went wrong.
+# source_git(<out_var> <error_var> <source_dir> <git> <git arguments>...)
+# Runs <git> with the arguments in <source_dir>. Sets <out_var> to Git's
+# output; on failure sets <error_var> to what went wrong.
 # While the global property source_git_calls is set, each command is added
 # to it, `git <command>`, with " (failed)" after one that failed.
-function(source_git out_var error_var)
+function(source_git out_var error_var source_dir git)
   set(${error_var} "" PARENT_SCOPE)
-  if(NOT GIT_EXECUTABLE)
+  if(NOT git)
     set(${error_var} "Git was not found" PARENT_SCOPE)
     return()
   endif()
-  _source_git_isolate()
+  _source_git_isolate("${source_dir}")
   execute_process(
-    COMMAND "${GIT_EXECUTABLE}" -c core.useReplaceRefs=false ${ARGN}
-    WORKING_DIRECTORY "${SOURCE_DIR}"
+    COMMAND "${git}" -c core.useReplaceRefs=false ${ARGN}
+    WORKING_DIRECTORY "${source_dir}"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT result EQUAL 0)
-    if(NOT result MATCHES "^-?[0-9]+$" AND NOT EXISTS "${GIT_EXECUTABLE}")
+    if(NOT result MATCHES "^-?[0-9]+$" AND NOT EXISTS "${git}")
       # Git did not start, and is gone: removed or moved since configuring.
-      string(CONCAT err "the Git that the build was configured with, ${GIT_EXECUTABLE} "
+      string(CONCAT err "the Git that the build was configured with, ${git} "
                         "(GIT_EXECUTABLE), is not there")
     else()
       if(err STREQUAL "")
@@ -116,14 +118,14 @@ function(_source_git_command command_var)
 endfunction()
 
 # source_git_head(<status_var> <id_var> <top_var> <git_dir_var> <common_dir_var>
-#                 <store_var> <error_var>)
+#                 <store_var> <error_var> <source_dir> <git>)
 # Sets <status_var> to "ok" and <id_var> to the full object name of HEAD's
 # commit, <top_var> to the top of the work tree whose HEAD that is, the next
 # two to the repository's own and common Git directories (different in a
 # linked worktree), and <store_var> to its ref store as Git decides it,
 # "files" or "reftable" (or another that a later Git knows). A tree with a
 # .git of its own must be the top of its work tree: <top_var> is then
-# SOURCE_DIR as the system resolves it. A tree without one is taken for a
+# <source_dir> as the system resolves it. A tree without one is taken for a
 # part of the repository around it, whose top <top_var> is, only when that
 # repository's HEAD holds the tree's files: a tree unpacked inside some other
 # repository must never be taken for that repository's commit, and the
@@ -133,13 +135,13 @@ endfunction()
 # is read line by line, never as a CMake list: a path or a branch name may
 # hold a semicolon.
 function(source_git_head status_var id_var top_var git_dir_var common_dir_var store_var
-         error_var)
+         error_var source_dir git)
   set(${status_var} failed PARENT_SCOPE)
   # --verify comes last: with no commit, the directories are still printed.
   # A Git older than 2.45, which knows only the files store, prints
   # --show-ref-format back as it is.
-  source_git(out error rev-parse --show-toplevel --show-prefix --absolute-git-dir
-             --git-common-dir --show-ref-format --verify -q "HEAD^{commit}")
+  source_git(out error "${source_dir}" "${git}" rev-parse --show-toplevel --show-prefix
+             --absolute-git-dir --git-common-dir --show-ref-format --verify -q "HEAD^{commit}")
   if(NOT out MATCHES "^([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)\n([^\n]*)(\n([0-9a-f]+))?$")
     if(NOT error)
       tovaro_quil_quoted(out "${out}")
@@ -158,10 +160,10 @@ function(source_git_head status_var id_var top_var git_dir_var common_dir_var st
   if(store STREQUAL "--show-ref-format")
     set(store files)
   endif()
-  file(REAL_PATH "${SOURCE_DIR}" top)
-  _source_git_has_own(own)
+  file(REAL_PATH "${source_dir}" top)
+  _source_git_has_own(own "${source_dir}")
   if(own AND NOT git_top STREQUAL top)
-    string(CONCAT error "${SOURCE_DIR} is not the top of its own Git work tree: Git takes "
+    string(CONCAT error "${source_dir} is not the top of its own Git work tree: Git takes "
                         "${git_top} for it (core.worktree, in the repository's configuration, "
                         "can say so)")
     set(${error_var} "${error}" PARENT_SCOPE)
@@ -170,12 +172,12 @@ function(source_git_head status_var id_var top_var git_dir_var common_dir_var st
     # Git's own answer for where the tree lies in that work tree must lead
     # back to the tree.
     if(NOT "${git_top}/${prefix}" STREQUAL "${top}/")
-      string(CONCAT error "Git takes ${SOURCE_DIR} for ${git_top}/${prefix}, inside the work "
+      string(CONCAT error "Git takes ${source_dir} for ${git_top}/${prefix}, inside the work "
                           "tree of the Git repository at ${git_top}")
       set(${error_var} "${error}" PARENT_SCOPE)
       return()
     endif()
-    _source_git_holds(status error "${git_top}" "${prefix}" "${id}")
+    _source_git_holds(status error "${source_dir}" "${git}" "${git_top}" "${prefix}" "${id}")
     if(NOT status STREQUAL "ok")
       set(${status_var} ${status} PARENT_SCOPE)
       set(${error_var} "${error}" PARENT_SCOPE)
@@ -185,13 +187,13 @@ function(source_git_head status_var id_var top_var git_dir_var common_dir_var st
   if(error)
     # Git answered, and HEAD names no commit: on a branch with no commit yet
     # (a fresh repository, an orphan branch), or in a damaged repository.
-    source_git(branch detached symbolic-ref -q HEAD)
+    source_git(branch detached "${source_dir}" "${git}" symbolic-ref -q HEAD)
     string(REPLACE ";" "\\;" branch "${branch}")
-    source_git(ignored unborn show-ref --verify -q "${branch}")
+    source_git(ignored unborn "${source_dir}" "${git}" show-ref --verify -q "${branch}")
     if(NOT detached AND unborn)
-      set(${error_var} "HEAD has no commit yet in ${SOURCE_DIR}: commit first" PARENT_SCOPE)
+      set(${error_var} "HEAD has no commit yet in ${source_dir}: commit first" PARENT_SCOPE)
     else()
-      set(${error_var} "HEAD of ${SOURCE_DIR} names no commit that Git can read" PARENT_SCOPE)
+      set(${error_var} "HEAD of ${source_dir} names no commit that Git can read" PARENT_SCOPE)
     endif()
     set(${status_var} no-commit PARENT_SCOPE)
     return()
@@ -206,21 +208,23 @@ function(source_git_head status_var id_var top_var git_dir_var common_dir_var st
   set(${store_var} "${store}" PARENT_SCOPE)
 endfunction()
 
-# _source_git_holds(<status_var> <error_var> <git_top> <prefix> <id>)
+# _source_git_holds(<status_var> <error_var> <source_dir> <git> <git_top> <prefix>
+#                   <id>)
 # Whether commit <id> of the repository at <git_top>, HEAD's, holds the tree
 # at <prefix> (as `git rev-parse --show-prefix` gives it, with its slash):
 # the tree's CMakeLists.txt as a file, which `git ls-tree` lists, not merely
 # in the index. Sets <status_var> to "ok" when it does, to "untracked", with
 # <error_var> saying so, when it does not or HEAD names no commit, and to
 # "failed" when Git could not answer.
-function(_source_git_holds status_var error_var git_top prefix id)
+function(_source_git_holds status_var error_var source_dir git git_top prefix id)
   set(${status_var} untracked PARENT_SCOPE)
-  set(not_part "${SOURCE_DIR} lies inside the Git repository at ${git_top} but is not part of it")
+  set(not_part "${source_dir} lies inside the Git repository at ${git_top} but is not part of it")
   if(id STREQUAL "")
     set(${error_var} "${not_part}: HEAD there names no commit" PARENT_SCOPE)
     return()
   endif()
-  source_git(entry error ls-tree --full-tree "${id}" -- "${prefix}CMakeLists.txt")
+  source_git(entry error "${source_dir}" "${git}" ls-tree --full-tree "${id}" --
+             "${prefix}CMakeLists.txt")
   if(error)
     set(${status_var} failed PARENT_SCOPE)
     set(${error_var} "${error}" PARENT_SCOPE)
@@ -234,7 +238,8 @@ function(_source_git_holds status_var error_var git_top prefix id)
   endif()
 endfunction()
 
-# source_git_commit(<status_var> <id_var> <time_var> <error_var> <revision>)
+# source_git_commit(<status_var> <id_var> <time_var> <error_var> <source_dir> <git>
+#                   <revision>)
 # Sets <status_var> to "ok", <id_var> to the full object name of the commit
 # that <revision> names (HEAD, or an object name) and <time_var> to its
 # committer time as Git gives it to `git log -1 --format=%ct` (and `git
@@ -243,10 +248,10 @@ endfunction()
 # status is "no-date" when Git gives the commit no time (a committer line that
 # Git cannot read), and "failed" when Git could not answer; <error_var> then
 # says why.
-function(source_git_commit status_var id_var time_var error_var revision)
+function(source_git_commit status_var id_var time_var error_var source_dir git revision)
   set(${status_var} failed PARENT_SCOPE)
-  source_git(out error log -1 --no-show-signature --encoding=UTF-8 --format=%H%n%ct
-             "${revision}" --)
+  source_git(out error "${source_dir}" "${git}" log -1 --no-show-signature --encoding=UTF-8
+             --format=%H%n%ct "${revision}" --)
   if(error)
     set(${error_var} "${error}" PARENT_SCOPE)
   elseif(NOT out MATCHES "^([0-9a-f]+)(\n([^\n]*))?$")

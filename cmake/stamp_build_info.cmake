@@ -27,15 +27,15 @@ foreach(helper IN LISTS tovaro_quil_stamp_helpers)
   include("${helper}")
 endforeach()
 
-# stamp_find_revision(<prefix> <source_dir> <record> <in_build> <packager_id>
-#                     <packager_time>)
+# stamp_find_revision(<prefix> <source_dir> <git> <record> <in_build>
+#                     <packager_id> <packager_time>)
 # Which commit <source_dir> is built from: the first of the packager's values
 # (<packager_id> and <packager_time>), the archive revision and Git that has
 # one. <in_build> is true when the build runs the stamp: then Git is asked
 # only when the files that told where HEAD was at the last stamp, kept in the
 # revision record <record>, say something else now. Git is asked as
-# source_git.cmake does, about SOURCE_DIR with GIT_EXECUTABLE. A value from
-# outside is checked before it is used. Sets
+# source_git.cmake does, with the Git <git>. A value from outside is checked
+# before it is used. Sets
 #   <prefix>_id, <prefix>_time  the commit's id and committer time
 #   <prefix>_from       where they came from, as messages name it
 #   <prefix>_watched    the files that change when they may have changed, one
@@ -47,7 +47,7 @@ endforeach()
 #   <prefix>_kept       whether an earlier stamp's values stand in, Git having
 #                       failed: the record stays as it is
 #   <prefix>_error      why the build cannot be stamped; the rest is then void
-function(stamp_find_revision prefix source_dir record in_build packager_id packager_time)
+function(stamp_find_revision prefix source_dir git record in_build packager_id packager_time)
   set(names id time from watched watchable where kept error)
   list(TRANSFORM names PREPEND "${prefix}_" OUTPUT_VARIABLE results)
   # The packager's values and the archive revision change only with the
@@ -77,7 +77,7 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
     tovaro_quil_read_revision("${archive_revision}" "${from}" id time error)
   else()
     file(REAL_PATH "${source_dir}" real_source)
-    _stamp_head_commit(head "${real_source}" "${record}" "${in_build}")
+    _stamp_head_commit(head "${source_dir}" "${real_source}" "${git}" "${record}" "${in_build}")
     set(from "Git")
     if(head_status STREQUAL "held" OR head_status STREQUAL "ok")
       # A tree that a bigger repository holds names that repository.
@@ -110,8 +110,7 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
       tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
     else()
       include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_earlier_revision.cmake")
-      stamp_earlier_revision(earlier "${record}" "${source_dir}" "${GIT_EXECUTABLE}"
-                             "${head_error}")
+      stamp_earlier_revision(earlier "${record}" "${source_dir}" "${git}" "${head_error}")
       set(id "${earlier_id}")
       set(time "${earlier_time}")
       set(error "${earlier_error}")
@@ -126,9 +125,10 @@ function(stamp_find_revision prefix source_dir record in_build packager_id packa
   return(PROPAGATE ${results})
 endfunction()
 
-# _stamp_head_commit(<prefix> <real_source> <record> <in_build>)
-# HEAD's commit of the tree, whose path as the system resolves it is
-# <real_source>, as Git tells it, at the least cost that stays right. In a
+# _stamp_head_commit(<prefix> <source_dir> <real_source> <git> <record> <in_build>)
+# HEAD's commit of the tree <source_dir>, whose path as the system resolves it
+# is <real_source>, as the Git <git> tells it, at the least cost that stays
+# right. In a
 # build (<in_build>), the record's files are read first: while they say what
 # they said, or the refs still name the recorded commit, HEAD is at that
 # commit and no Git is asked; when only the refs moved in a tree that is its
@@ -142,7 +142,7 @@ endfunction()
 #                     a failing status what went wrong
 #   <prefix>_watched, <prefix>_where
 #                     as for stamp_find_revision
-function(_stamp_head_commit prefix real_source record in_build)
+function(_stamp_head_commit prefix source_dir real_source git record in_build)
   set(results status id time top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
@@ -153,7 +153,7 @@ function(_stamp_head_commit prefix real_source record in_build)
     # A Git command that leaves HEAD where it was (`git status`, a branch, a
     # fetch, `git gc`, a new branch checked out) makes the build stamp, but
     # costs no Git process.
-    stamp_recorded_head(recorded "${record}")
+    stamp_recorded_head(recorded "${record}" "${source_dir}")
     set(held "${recorded_held}")
     foreach(result IN ITEMS id time top watched where)
       set(${prefix}_${result} "${recorded_${result}}")
@@ -172,7 +172,8 @@ function(_stamp_head_commit prefix real_source record in_build)
   if(held STREQUAL "moved" AND recorded_top STREQUAL real_source)
     # HEAD moved, in the repository and the ref store that the last stamp
     # found: Git is asked for its commit alone.
-    source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error HEAD)
+    source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error
+                      "${source_dir}" "${git}" HEAD)
     if(${prefix}_status STREQUAL "ok")
       return(PROPAGATE ${results})
     endif()
@@ -180,13 +181,13 @@ function(_stamp_head_commit prefix real_source record in_build)
   set(${prefix}_watched "")
   set(${prefix}_where "")
   source_git_head(${prefix}_status ${prefix}_id ${prefix}_top head_git_dir head_common_dir
-                  head_store ${prefix}_error)
+                  head_store ${prefix}_error "${source_dir}" "${git}")
   if(${prefix}_status STREQUAL "ok")
     source_git_commit(${prefix}_status ${prefix}_id ${prefix}_time ${prefix}_error
-                      "${${prefix}_id}")
+                      "${source_dir}" "${git}" "${${prefix}_id}")
   endif()
   if(${prefix}_status STREQUAL "ok")
-    head_files_read(${prefix}_watched way refs "${head_store}" "${head_git_dir}"
+    head_files_read(${prefix}_watched way refs "${source_dir}" "${head_store}" "${head_git_dir}"
                     "${head_common_dir}" "${${prefix}_top}")
     stamp_record_where(${prefix}_where "${head_store}" "${head_git_dir}" "${head_common_dir}"
                        "${${prefix}_top}" "${way}" "${refs}")
@@ -301,13 +302,13 @@ if(MARKER)
   if("$ENV{TOVARO_QUIL_STAMP_EXPLAIN}")
     set(explain TRUE)
     include("${CMAKE_CURRENT_LIST_DIR}/stamp_explain.cmake")
-    stamp_explain_begin(last_id "${MARKER}" "${RECORD}" ${LINK_COUNT})
+    stamp_explain_begin(last_id "${MARKER}" "${RECORD}" "${SOURCE_DIR}" ${LINK_COUNT})
   endif()
 else()
   file_clock(started "${RECORD}.clock")
 endif()
-stamp_find_revision(found "${SOURCE_DIR}" "${RECORD}" "${MARKER}" "${TOVARO_QUIL_REVISION_ID}"
-                    "${TOVARO_QUIL_REVISION_TIME}")
+stamp_find_revision(found "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${RECORD}" "${MARKER}"
+                    "${TOVARO_QUIL_REVISION_ID}" "${TOVARO_QUIL_REVISION_TIME}")
 if(found_error)
   if(explain)
     stamp_explain_git()

@@ -7,17 +7,18 @@
 # return(PROPAGATE), which needs the policies of CMake 3.25.
 cmake_policy(VERSION 3.25)
 
-# stamp_explain_begin(<last_id_var> <marker> <record> <link_count>)
+# stamp_explain_begin(<last_id_var> <marker> <record> <source_dir> <link_count>)
 # Says, as the run starts, why it runs: which of the files that the last stamp
 # watched, through the links <marker>.watched/0 to <link_count - 1>, are newer
 # than its marker <marker>, which still stands then, or have gone; named by
-# their paths in the Git directory that the revision record <record> names.
+# their paths in the Git directory that the revision record <record> of the
+# tree <source_dir> names.
 # Or that there is no marker, or that no watched file is newer. Sets
 # <last_id_var> to the commit of the last stamp, from <record> (empty when it
 # holds none). From here on, source_git notes each Git command that it runs.
-function(stamp_explain_begin last_id_var marker record link_count)
+function(stamp_explain_begin last_id_var marker record source_dir link_count)
   set_property(GLOBAL PROPERTY source_git_calls "")
-  stamp_recorded_head(last "${record}")
+  stamp_recorded_head(last "${record}" "${source_dir}")
   set(${last_id_var} "${last_id}")
   file(TIMESTAMP "${marker}" marker_time "%s.%f" UTC)
   if(marker_time STREQUAL "")

@@ -51,10 +51,10 @@ function(stamp_record_holds holds_var record id time)
   return(PROPAGATE ${holds_var})
 endfunction()
 
-# stamp_recorded_head(<prefix> <record>)
-# Reads the record of the last stamp, <record>, and whether HEAD is provably
-# still at its commit: what the Git files that told where
-# HEAD was say now, read without Git, against what they said then. Sets
+# stamp_recorded_head(<prefix> <record> <source_dir>)
+# Reads the record of the last stamp of the tree <source_dir>, <record>, and
+# whether HEAD is provably still at its commit: what the Git files that told
+# where HEAD was say now, read without Git, against what they said then. Sets
 #   <prefix>_held     "yes" when they say the same; "moved" when only the refs
 #                     say something else, so that HEAD is in the same
 #                     repository with the same ref store; "same" when those
@@ -71,7 +71,7 @@ endfunction()
 #                     for "yes", "same" and "moved": the files to watch, one
 #                     a line, and the record's lines after the revision as
 #                     they stand now (see head_files_read)
-function(stamp_recorded_head prefix record)
+function(stamp_recorded_head prefix record source_dir)
   set(results held id time git_dir top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
@@ -108,8 +108,8 @@ function(stamp_recorded_head prefix record)
   string(SUBSTRING "${state}" 0 ${way_end} way_then)
   math(EXPR refs_start "${way_end} + 5")
   string(SUBSTRING "${state}" ${refs_start} -1 refs_then)
-  head_files_read(watched way refs "${store}" "${git_dir}" "${common_dir}" "${top}"
-                  "${refs_then}")
+  head_files_read(watched way refs "${source_dir}" "${store}" "${git_dir}" "${common_dir}"
+                  "${top}" "${refs_then}")
   if(watched STREQUAL "" OR NOT way STREQUAL way_then)
     set(${prefix}_held changed)
     return(PROPAGATE ${results})
