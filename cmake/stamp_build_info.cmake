@@ -251,32 +251,34 @@ function(_stamp_file_holds holds_var file text)
   return(PROPAGATE ${holds_var})
 endfunction()
 
-# stamp_every_build(<reason_var> <watched> <watchable> <kept> <unvouched>)
-# Sets <reason_var> to why every build stamps again, and what avoids that,
-# when the user can: more files <watched> (one a line) than the build has
-# links for, refs that are not <watchable> though Git answered (not <kept>),
-# or whole-second times on both sides of the marker, as <unvouched> (from
-# stamp_marker_finish) says. Else it is empty.
-function(stamp_every_build reason_var watched watchable kept unvouched)
+# stamp_every_build(<reason_var> <source_dir> <link_count> <watched> <watchable> <kept>
+#                   <unvouched>)
+# Sets <reason_var> to why every build of the tree <source_dir> stamps again,
+# and what avoids that, when the user can: more files <watched> (one a line)
+# than the build has links for (<link_count>), refs that are not <watchable>
+# though Git answered (not <kept>), or whole-second times on both sides of the
+# marker, as <unvouched> says (from stamp_marker_finish; empty when
+# configuring, which makes no marker). Else it is empty.
+function(stamp_every_build reason_var source_dir link_count watched watchable kept unvouched)
   set(${reason_var} "")
   if(NOT watchable AND NOT kept)
     string(CONCAT ${reason_var}
-                  "Git keeps the refs of ${SOURCE_DIR} in a way that this build does not know: "
+                  "Git keeps the refs of ${source_dir} in a way that this build does not know: "
                   "every build asks Git for the commit again. `git pack-refs --all` rewrites the "
                   "branches, and `git symbolic-ref HEAD refs/heads/<branch>` HEAD, as Git "
                   "writes them, which this build knows.")
   elseif(unvouched STREQUAL "whole seconds")
     string(CONCAT ${reason_var}
-                  "This build tree and the Git files that tell where HEAD of ${SOURCE_DIR} is "
+                  "This build tree and the Git files that tell where HEAD of ${source_dir} is "
                   "both have whole-second times: every build stamps again. A build tree on a "
                   "file system that keeps fractions of a second avoids that.")
-  elseif(unvouched STREQUAL "unlinked" OR NOT MARKER)
+  elseif(unvouched STREQUAL "unlinked" OR unvouched STREQUAL "")
     string(REGEX MATCHALL "\n" lines "${watched}")
     list(LENGTH lines watched_count)
-    if(watched_count GREATER LINK_COUNT)
+    if(watched_count GREATER link_count)
       string(CONCAT ${reason_var}
-                    "${watched_count} Git files tell where HEAD of ${SOURCE_DIR} is, more than "
-                    "the ${LINK_COUNT} that a build can watch: every build stamps again. A "
+                    "${watched_count} Git files tell where HEAD of ${source_dir} is, more than "
+                    "the ${link_count} that a build can watch: every build stamps again. A "
                     "shorter way from the tree to its Git directory (fewer folders or symbolic "
                     "links on it) avoids that.")
     endif()
@@ -351,8 +353,8 @@ if(MARKER)
   # A run that leaves no marker makes the next build stamp again: a reason
   # that holds for every build is said in each, in one line.
   if(NOT unvouched STREQUAL "")
-    stamp_every_build(every_build "${found_watched}" ${found_watchable} ${found_kept}
-                      "${unvouched}")
+    stamp_every_build(every_build "${SOURCE_DIR}" ${LINK_COUNT} "${found_watched}"
+                      ${found_watchable} ${found_kept} "${unvouched}")
     if(every_build)
       message(STATUS "${every_build}")
     endif()
@@ -360,7 +362,8 @@ if(MARKER)
 else()
   message(STATUS "${PACKAGE} ${VERSION}, commit ${text_short_id} of ${text_date} "
                  "(from ${found_from})")
-  stamp_every_build(every_build "${found_watched}" ${found_watchable} ${found_kept} "")
+  stamp_every_build(every_build "${SOURCE_DIR}" ${LINK_COUNT} "${found_watched}"
+                    ${found_watchable} ${found_kept} "")
   if(every_build)
     message(WARNING "${every_build}")
   endif()
