@@ -5,50 +5,19 @@
 # <git>. Included by the scripts that the build runs with `cmake -P`, after
 # revision_check.cmake.
 
-# A caller such as a Git hook may have set these to point Git at another
-# repository (the list is what `git rev-parse --local-env-vars` prints). The
-# search for a repository stops at <source_dir> itself when it has a .git of
-# its own; without one it goes up to the repository around it, which
-# source_git_head then asks whether it holds the tree. Replace refs are
+# Git's environment, which source_git sets for each Git command alone. A
+# caller such as a Git hook may have set variables that point Git at another
+# repository (the list is what `git rev-parse --local-env-vars` prints): they
+# are unset. The search for a repository stops at <source_dir> itself when it
+# has a .git of its own; without one it goes up to the repository around it,
+# which source_git_head then asks whether it holds the tree. Replace refs are
 # ignored (source_git also says so on Git's command line, which older Gits
 # need when the configuration turns them on): the commit is read as it is
 # stored. A path given to Git is a path, never a pattern. Git's trace output,
 # which a user's environment or configuration may send to standard output, is
-# off, and Git speaks English, so that what it says is read as it means.
-function(_source_git_isolate source_dir)
-  # Once a script: the settings hold for every Git that it runs.
-  get_property(isolated GLOBAL PROPERTY _source_git_isolated)
-  if(isolated)
-    return()
-  endif()
-  set_property(GLOBAL PROPERTY _source_git_isolated TRUE)
-  foreach(
-    var IN
-    ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
-          GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
-          GIT_INDEX_FILE GIT_REPLACE_REF_BASE GIT_PREFIX GIT_INTERNAL_SUPER_PREFIX
-          GIT_SHALLOW_FILE GIT_COMMON_DIR LANGUAGE GIT_GLOB_PATHSPECS GIT_NOGLOB_PATHSPECS
-          GIT_ICASE_PATHSPECS GIT_CEILING_DIRECTORIES)
-    unset(ENV{${var}})
-  endforeach()
-  foreach(
-    var IN
-    ITEMS GIT_TRACE GIT_TRACE_PACK_ACCESS GIT_TRACE_PACKET GIT_TRACE_PACKFILE
-          GIT_TRACE_PERFORMANCE GIT_TRACE_SETUP GIT_TRACE_SHALLOW GIT_TRACE_CURL GIT_TRACE_REFS
-          GIT_TRACE_FSMONITOR GIT_TRACE2 GIT_TRACE2_EVENT GIT_TRACE2_PERF)
-    set(ENV{${var}} 0)
-  endforeach()
-  set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
-  set(ENV{GIT_PAGER} cat)
-  set(ENV{LC_ALL} C)
-  set(ENV{GIT_LITERAL_PATHSPECS} 1)
-  _source_git_has_own(own "${source_dir}")
-  if(own)
-    file(REAL_PATH "${source_dir}" top)
-    cmake_path(GET top PARENT_PATH parent)
-    set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
-  endif()
-endfunction()
+# off: the variables of its first trace are unset, and those of trace2, which
+# the configuration can turn on too, are 0. Git speaks English, so that what
+# it says is read as it means.
 
 # _source_git_has_own(<own_var> <source_dir>): whether <source_dir> has a .git
 # of its own, a folder, a file or a link (one that leads nowhere too): then
@@ -72,7 +41,41 @@ function(source_git out_var error_var source_dir git)
     set(${error_var} "Git was not found" PARENT_SCOPE)
     return()
   endif()
-  _source_git_isolate("${source_dir}")
+  # Git's environment, for this command alone (see above). Each variable
+  # that was set is put back after; CMake cannot set one empty, so one that
+  # was set empty stays unset.
+  set(pinned GIT_TRACE2 GIT_TRACE2_EVENT GIT_TRACE2_PERF GIT_NO_REPLACE_OBJECTS GIT_PAGER LC_ALL
+             GIT_LITERAL_PATHSPECS GIT_CEILING_DIRECTORIES)
+  set(was_set "")
+  foreach(
+    var IN
+    LISTS pinned
+    ITEMS GIT_ALTERNATE_OBJECT_DIRECTORIES GIT_CONFIG GIT_CONFIG_PARAMETERS GIT_CONFIG_COUNT
+          GIT_OBJECT_DIRECTORY GIT_DIR GIT_WORK_TREE GIT_IMPLICIT_WORK_TREE GIT_GRAFT_FILE
+          GIT_INDEX_FILE GIT_REPLACE_REF_BASE GIT_PREFIX GIT_INTERNAL_SUPER_PREFIX
+          GIT_SHALLOW_FILE GIT_COMMON_DIR LANGUAGE GIT_GLOB_PATHSPECS GIT_NOGLOB_PATHSPECS
+          GIT_ICASE_PATHSPECS GIT_TRACE GIT_TRACE_PACK_ACCESS GIT_TRACE_PACKET
+          GIT_TRACE_PACKFILE GIT_TRACE_PERFORMANCE GIT_TRACE_SETUP GIT_TRACE_SHALLOW
+          GIT_TRACE_CURL GIT_TRACE_REFS GIT_TRACE_FSMONITOR)
+    if(DEFINED ENV{${var}})
+      list(APPEND was_set ${var})
+      set(was_${var} "$ENV{${var}}")
+      unset(ENV{${var}})
+    endif()
+  endforeach()
+  set(ENV{GIT_TRACE2} 0)
+  set(ENV{GIT_TRACE2_EVENT} 0)
+  set(ENV{GIT_TRACE2_PERF} 0)
+  set(ENV{GIT_NO_REPLACE_OBJECTS} 1)
+  set(ENV{GIT_PAGER} cat)
+  set(ENV{LC_ALL} C)
+  set(ENV{GIT_LITERAL_PATHSPECS} 1)
+  _source_git_has_own(own "${source_dir}")
+  if(own)
+    file(REAL_PATH "${source_dir}" top)
+    cmake_path(GET top PARENT_PATH parent)
+    set(ENV{GIT_CEILING_DIRECTORIES} "${parent}")
+  endif()
   execute_process(
     COMMAND "${git}" -c core.useReplaceRefs=false ${ARGN}
     WORKING_DIRECTORY "${source_dir}"
@@ -80,6 +83,12 @@ function(source_git out_var error_var source_dir git)
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  foreach(var IN LISTS pinned)
+    unset(ENV{${var}})
+  endforeach()
+  foreach(var IN LISTS was_set)
+    set(ENV{${var}} "${was_${var}}")
+  endforeach()
   if(NOT result EQUAL 0)
     if(NOT result MATCHES "^-?[0-9]+$" AND NOT EXISTS "${git}")
       # Git did not start, and is gone: removed or moved since configuring.

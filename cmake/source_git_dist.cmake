@@ -24,10 +24,13 @@ function(source_git_archive error_var source_dir git tar_file prefix commit comm
     set(${error_var} "${error}" PARENT_SCOPE)
     return()
   endif()
+  # The system's attributes are off for this command alone.
+  set(was "$ENV{GIT_ATTR_NOSYSTEM}")
   set(ENV{GIT_ATTR_NOSYSTEM} 1)
   source_git(out error "${source_dir}" "${git}" -c core.autocrlf=false -c core.eol=lf
              -c core.attributesFile=/dev/null -c tar.umask=0002 archive --format=tar
              "--prefix=${prefix}/" -o "${tar_file}" "${commit}")
+  set(ENV{GIT_ATTR_NOSYSTEM} "${was}")
   set(${error_var} "${error}" PARENT_SCOPE)
 endfunction()
 
@@ -50,10 +53,13 @@ endfunction()
 # Sets <changes_var> to the changes of the work tree and the index against
 # HEAD, untracked files that are not ignored included, as `git status
 # --porcelain` lists them one a line; empty when the tree is clean. Git does
-# not write the index (GIT_OPTIONAL_LOCKS=0): asking leaves the tree alone.
+# not write the index (GIT_OPTIONAL_LOCKS=0, for this command alone): asking
+# leaves the tree alone.
 function(source_git_changes changes_var error_var source_dir git)
+  set(was "$ENV{GIT_OPTIONAL_LOCKS}")
   set(ENV{GIT_OPTIONAL_LOCKS} 0)
   source_git(out error "${source_dir}" "${git}" status --porcelain --untracked-files=normal)
+  set(ENV{GIT_OPTIONAL_LOCKS} "${was}")
   set(${changes_var} "${out}" PARENT_SCOPE)
   set(${error_var} "${error}" PARENT_SCOPE)
 endfunction()
