@@ -14,9 +14,10 @@ endforeach()
 set(tar "${OUTPUT_DIR}/${NAME}.tar")
 # A run that fails leaves nothing behind that could pass for its tarball.
 file(REMOVE "${tar}" "${tar}.gz" "${tar}.gz.sha256")
-# stop_on_error([<hint>]): stops with the error, when there is one, and the
-# hint, by default what a release tarball needs.
-macro(stop_on_error)
+# stop_on_error(<error> <tar> <name> [<hint>]): stops with <error>, when there
+# is one, and the hint, by default what a release tarball needs, leaving
+# neither <tar> nor <tar>.gz, the tarball <name>.tar.gz, behind.
+function(stop_on_error error tar name)
   if(error)
     file(REMOVE "${tar}" "${tar}.gz")
     if(NOT error MATCHES "[.]$")
@@ -26,9 +27,9 @@ macro(stop_on_error)
     if(hint STREQUAL "")
       set(hint "A release tarball is made from a Git checkout with Git and GNU gzip installed.")
     endif()
-    message(FATAL_ERROR "Cannot make ${NAME}.tar.gz: ${error}\n${hint}")
+    message(FATAL_ERROR "Cannot make ${name}.tar.gz: ${error}\n${hint}")
   endif()
-endmacro()
+endfunction()
 
 # The tarball is compressed by GNU gzip, not by Git or CMake, so that its bytes
 # are the same whoever makes it: Git 2.38 and later compress with zlib, and
@@ -47,10 +48,10 @@ else()
     set(error "`${gzip}` is no GNU gzip: its --version says \"${gzip_version}\"")
   endif()
 endif()
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 
 source_git_head(status id top git_dir common_dir store error "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 # A tree that is part of a bigger repository (a copy committed there, a `git
 # subtree`) has that repository's commits, and `git archive` would pack the
 # whole of it: the tarball is made from the project's own checkout.
@@ -59,38 +60,39 @@ if(NOT top STREQUAL real_source)
   string(CONCAT error "${SOURCE_DIR} is part of the Git repository at ${top}, whose commits hold "
                       "that whole repository, not this project's history")
 endif()
-stop_on_error("Make the release tarball in a checkout of the project's own repository.")
+stop_on_error("${error}" "${tar}" "${NAME}"
+              "Make the release tarball in a checkout of the project's own repository.")
 # The tarball's archive revision gets the commit's time as Git gives it: a
 # commit it gives none for, or one out of range, would make a tarball that
 # cannot build.
 if(status STREQUAL "ok")
   source_git_commit(status id time error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${id}")
 endif()
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 tovaro_quil_check_revision(error time "${id}" "${time}" "Git, for commit ${id},")
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 source_git_version_tags(tags error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${id}")
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 if(tags AND NOT "v${VERSION}" IN_LIST tags)
   list(JOIN tags ", " tags)
   message(FATAL_ERROR "HEAD is tagged ${tags}, but project() gives version ${VERSION}: set the "
                       "version in CMakeLists.txt to the tag's, or tag the release v${VERSION}.")
 endif()
 source_git_changes(changes error "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 if(changes)
   message(WARNING "The tarball holds HEAD, ${id}, without these changes in the tree:\n${changes}")
 endif()
 
 source_git_archive(error "${SOURCE_DIR}" "${GIT_EXECUTABLE}" "${tar}" "${NAME}" "${id}"
                    "${common_dir}")
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 unset(ENV{GZIP}) # gzip takes options such as --rsyncable from it, which change the bytes
 execute_process(COMMAND "${gzip}" -n -9 "${tar}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   set(error "`gzip` failed: ${result}")
 endif()
-stop_on_error()
+stop_on_error("${error}" "${tar}" "${NAME}")
 file(SHA256 "${tar}.gz" sum)
 file(WRITE "${tar}.gz.sha256" "${sum}  ${NAME}.tar.gz\n")
 message(STATUS "Wrote ${tar}.gz of commit ${id}, SHA-256 ${sum}")
