@@ -3,9 +3,8 @@
 # a superproject links and the tests too. Included by the top-level
 # CMakeLists.txt, in whose directory the program is made as well: see
 # version_report/version_report.cmake. Its files go to build_info/ of the
-# build tree; of its variables only tovaro_quil_build_info_sources is left
-# set, the sources that the program compiles.
-block(PROPAGATE tovaro_quil_build_info_sources)
+# build tree; it leaves none of its variables set.
+block()
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(binary_dir "${PROJECT_BINARY_DIR}/build_info")
 include("${PROJECT_SOURCE_DIR}/cmake/revision_check.cmake")
@@ -161,9 +160,9 @@ add_custom_command(
 # builds it as one target, with one round of its sub-makes; the library
 # itself is built only for what links it (a superproject, the tests), and
 # after the program (see version_report/version_report.cmake).
-set(tovaro_quil_build_info_sources "${source_dir}/build_info.cpp" "${generated}" "${marker}"
-                                   "${source_dir}/build_info.h" "${source_dir}/stamped_values.h")
-add_library(tovaro_quil_build_info OBJECT EXCLUDE_FROM_ALL ${tovaro_quil_build_info_sources})
+set(sources "${source_dir}/build_info.cpp" "${generated}" "${marker}" "${source_dir}/build_info.h"
+            "${source_dir}/stamped_values.h")
+add_library(tovaro_quil_build_info OBJECT EXCLUDE_FROM_ALL ${sources})
 target_include_directories(tovaro_quil_build_info PUBLIC "${source_dir}")
 target_link_libraries(tovaro_quil_build_info PRIVATE tovaro_quil_cxx)
 # Position-independent, so that a superproject may link it into a shared

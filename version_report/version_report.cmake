@@ -1,11 +1,12 @@
 # The program, tovaro-quil-version, with its manual page. Included by the
-# top-level CMakeLists.txt after build_info/build_info.cmake, whose sources
-# it compiles with its own; it is made in version_report/ of the build tree
-# unless CMAKE_RUNTIME_OUTPUT_DIRECTORY says otherwise.
+# top-level CMakeLists.txt after build_info/build_info.cmake, whose library's
+# sources it compiles with its own; it is made in version_report/ of the
+# build tree unless CMAKE_RUNTIME_OUTPUT_DIRECTORY says otherwise.
 block()
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(binary_dir "${PROJECT_BINARY_DIR}/version_report")
-add_executable(tovaro-quil-version "${source_dir}/main.cpp" ${tovaro_quil_build_info_sources})
+get_target_property(build_info_sources tovaro_quil_build_info SOURCES)
+add_executable(tovaro-quil-version "${source_dir}/main.cpp" ${build_info_sources})
 target_include_directories(
   tovaro-quil-version PRIVATE
   "$<TARGET_PROPERTY:tovaro_quil_build_info,INTERFACE_INCLUDE_DIRECTORIES>")
