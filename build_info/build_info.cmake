@@ -23,8 +23,9 @@ foreach(dir IN ITEMS "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
 endforeach()
 
 # A packager who builds outside a Git checkout gives the commit here.
-set(TOVARO_QUIL_REVISION_ID "" CACHE STRING
-    "Object name of the commit built from (8 to 64 hex digits); empty: ask the tree")
+string(CONCAT id_help "Object name of the commit built from (${tovaro_quil_id_min_digits} to "
+                      "${tovaro_quil_id_max_digits} hex digits); empty: ask the tree")
+set(TOVARO_QUIL_REVISION_ID "" CACHE STRING "${id_help}")
 set(TOVARO_QUIL_REVISION_TIME "" CACHE STRING
     "Committer time of that commit in Unix seconds (git log -1 --format=%ct)")
 if(NOT TOVARO_QUIL_REVISION_ID STREQUAL "" OR NOT TOVARO_QUIL_REVISION_TIME STREQUAL "")

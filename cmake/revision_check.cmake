@@ -27,21 +27,29 @@ function(tovaro_quil_short_id var id)
   set(${var} "${short_id}" PARENT_SCOPE)
 endfunction()
 
+# A commit id is the commit's object name, or its start, in hexadecimal
+# digits of either case: at least the 8 of the short id, at most the 64 of a
+# SHA-256 object name. The check below takes these bounds, and so does the
+# help of the packager's cache variable in build_info/build_info.cmake.
+set(tovaro_quil_id_min_digits 8)
+set(tovaro_quil_id_max_digits 64)
+
 # tovaro_quil_check_revision(<error_var> <time_var> <id> <time> <from>)
 # Sets <error_var> to what is wrong with the revision that <from> gives, or
 # to empty when it is good, and <time_var> to its time without leading
-# zeros. An id is the commit's object name, or its start: 8 to 64
-# hexadecimal digits (a SHA-256 name is 64), either case. A time is the
-# committer time in Unix seconds as Git prints it (`%ct` keeps the zeros of a
-# zero-padded date): a non-negative integer before the year 10000, so that
-# the date keeps its four-digit year.
+# zeros. An id is a commit id as above. A time is the committer time in Unix
+# seconds as Git prints it (`%ct` keeps the zeros of a zero-padded date): a
+# non-negative integer before the year 10000, so that the date keeps its
+# four-digit year.
 function(tovaro_quil_check_revision error_var time_var id time from)
   set(wrong "")
   string(REGEX REPLACE "^0+([0-9])" "\\1" seconds "${time}")
   string(LENGTH "${id}" length)
-  if(length LESS 8 OR length GREATER 64 OR NOT id MATCHES "^[0-9a-fA-F]+$")
+  if(length LESS tovaro_quil_id_min_digits OR length GREATER tovaro_quil_id_max_digits
+     OR NOT id MATCHES "^[0-9a-fA-F]+$")
     tovaro_quil_quoted(id "${id}")
-    set(wrong "the commit id ${id}: a commit id is 8 to 64 hexadecimal digits.")
+    string(CONCAT wrong "the commit id ${id}: a commit id is ${tovaro_quil_id_min_digits} to "
+                        "${tovaro_quil_id_max_digits} hexadecimal digits.")
   else()
     string(LENGTH "${seconds}" length)
     if(NOT seconds MATCHES "^[0-9]+$" OR length GREATER 12 OR seconds GREATER 253402300799)
