@@ -96,12 +96,9 @@ function(stamp_find_revision prefix source_dir git record in_build packager_id p
     elseif(head_status STREQUAL "untracked")
       # Git answered that the repository around the tree does not hold it:
       # its commit is not the tree's, and no earlier stamp stands in.
-      string(CONCAT error
-                    "Cannot stamp the build: ${head_error}.\nBuild from a release tarball made by "
-                    "`git archive` (it fills in build_info/archive-revision), or give the commit "
-                    "the tree was copied from with -D TOVARO_QUIL_REVISION_ID=<its id> and -D "
-                    "TOVARO_QUIL_REVISION_TIME=<its committer time, git log -1 --format=%ct>, or "
-                    "commit the tree to that repository.")
+      include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stamp_earlier_revision.cmake")
+      stamp_ways_out(ways_out "Build " TRUE)
+      set(error "Cannot stamp the build: ${head_error}.\n${ways_out}")
     elseif(head_status STREQUAL "ok")
       if(watched STREQUAL "")
         set(watchable FALSE)

@@ -4,9 +4,10 @@
 # without Git, tell the same. So `sudo make install` after building as
 # yourself does not fail because Git distrusts the tree, and never installs
 # another commit than HEAD's. Otherwise the build stops and says how to go
-# on. Included by the stamping script, after stamp_record.cmake, only when
-# Git has failed. Its function returns its results with return(PROPAGATE),
-# which needs the policies of CMake 3.25.
+# on, as it does when Git answered that the tree is not part of the
+# repository around it. Included by the stamping script, after
+# stamp_record.cmake, only then. Its functions return their results with
+# return(PROPAGATE), which needs the policies of CMake 3.25.
 cmake_policy(VERSION 3.25)
 
 # stamp_earlier_revision(<prefix> <record> <source_dir> <git> <git_error>)
@@ -46,11 +47,7 @@ function(stamp_earlier_revision prefix record source_dir git git_error)
   else()
     set(ways_out "Build from a Git checkout with Git installed, or ")
   endif()
-  string(CONCAT ways_out
-                "${ways_out}from a release tarball made by `git archive` (it fills in "
-                "build_info/archive-revision), or give the commit with -D "
-                "TOVARO_QUIL_REVISION_ID=<git log -1 --format=%H> and -D "
-                "TOVARO_QUIL_REVISION_TIME=<git log -1 --format=%ct>.")
+  stamp_ways_out(ways_out "${ways_out}" FALSE)
   if(gone OR NOT EXISTS "${record}")
     set(${prefix}_error "${cannot}\n${ways_out}")
     return(PROPAGATE ${results})
@@ -112,4 +109,29 @@ function(_stamp_git_dir_gone gone_var ways_out_var source_dir)
   endif()
   string(APPEND ${ways_out_var} "from a Git checkout, or ")
   return(PROPAGATE ${gone_var} ${ways_out_var})
+endfunction()
+
+# stamp_ways_out(<var> <start> <copied>)
+# Sets <var> to the ways out of a build whose commit cannot be told: <start>,
+# the sentence so far (such as "Build "), then a release tarball, or the
+# packager's values. For a tree that was <copied> into a repository that does not hold
+# it, whose `git log` tells another commit, those give the commit it was
+# copied from, or the tree is committed there.
+function(stamp_ways_out var start copied)
+  set(commit "the commit")
+  set(id "git log -1 --format=%H")
+  set(time "git log -1 --format=%ct")
+  set(last "")
+  if(copied)
+    set(commit "the commit the tree was copied from")
+    set(id "its id")
+    set(time "its committer time, ${time}")
+    set(last ", or commit the tree to that repository")
+  endif()
+  string(CONCAT ${var}
+                "${start}from a release tarball made by `git archive` (it fills in "
+                "build_info/archive-revision), or give ${commit} with -D "
+                "TOVARO_QUIL_REVISION_ID=<${id}> and -D "
+                "TOVARO_QUIL_REVISION_TIME=<${time}>${last}.")
+  return(PROPAGATE ${var})
 endfunction()
