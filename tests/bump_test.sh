@@ -63,8 +63,7 @@ for i in "${!table[@]}"; do
   fi
   ((status == 0)) || fail "the bump with [${table[i]}] failed: $(cat "$work/bump.log")"
   new=${want#starts }
-  expect_eq "project()'s version after the bump" "$new" \
-    "$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$dir/CMakeLists.txt")"
+  expect_eq "project()'s version after the bump" "$new" "$(bash "$dir/tools/project-version.sh")"
   # The new section is two lines above the released one, the rest as it was.
   above=$(($(grep -n -m 1 '^## ' "$work/changelog" | cut -d: -f1) - 1))
   expect_eq "the change of CHANGELOG.md" "${above}a$((above + 1)),$((above + 2))

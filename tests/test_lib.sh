@@ -51,8 +51,7 @@ fail() {
 # tests/CMakeLists.txt passes it to every test, so that a version bump is that
 # one line; a test run by hand reads it there. A test may set it to another
 # version that it builds.
-version=${TOVARO_QUIL_VERSION:-$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' \
-  "$(dirname "${BASH_SOURCE[0]}")/../CMakeLists.txt")}
+version=${TOVARO_QUIL_VERSION:-$(bash "$(dirname "${BASH_SOURCE[0]}")/../tools/project-version.sh")}
 [[ -n $version ]] || fail "no version: run the tests with ctest, which passes project()'s version"
 
 # skip <machine|checkout> <reason>: this case cannot run here, and says

@@ -15,9 +15,9 @@ fail() {
 }
 
 form='^(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)\.(0|[1-9][0-9]*)$'
-lines=$(grep -c '^ *VERSION [0-9.]*$' CMakeLists.txt || true)
-old=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-[[ $lines == 1 && $old =~ $form ]] ||
+# Two such lines give two versions, which are not one of that form.
+old=$(bash tools/project-version.sh)
+[[ $old =~ $form ]] ||
   fail "CMakeLists.txt has no line 'VERSION <major>.<minor>.<patch>' in project()"
 pattern=${old//./\\.}
 
