@@ -173,11 +173,13 @@ set_target_properties(tovaro_quil_build_info PROPERTIES POSITION_INDEPENDENT_COD
 # The revision record, for CPack, and the stamped part of the Windows version
 # resource, which version_report's resource includes. CPack also checks that
 # the program it packs was built from what a stamp writes now: for that it
-# takes the stamped source and the stamp's command as configure runs it.
+# takes the stamped source and the stamp's command as configure runs it. The
+# tests take the number of links, to make a way longer than they cover.
 set_target_properties(
   tovaro_quil_build_info
   PROPERTIES TOVARO_QUIL_REVISION_RECORD "${record}" TOVARO_QUIL_RESOURCE "${resource}"
              TOVARO_QUIL_STAMPED_SOURCE "${generated}"
-             TOVARO_QUIL_STAMP "${CMAKE_COMMAND};${stamp_definitions};-P;${stamp_script}")
+             TOVARO_QUIL_STAMP "${CMAKE_COMMAND};${stamp_definitions};-P;${stamp_script}"
+             TOVARO_QUIL_LINK_COUNT ${link_count})
 add_library(tovaro-quil::build_info ALIAS tovaro_quil_build_info)
 endblock()

@@ -985,9 +985,9 @@ watch-limits)
   # missed. Each link leads to a plain folder, so that the system resolves
   # none inside another: through a chain of links that lead through links,
   # as deep as it is long, a loaded run once failed to open a file of the
-  # tree.
-  links=$(sed -n 's/^set(link_count \([0-9]*\))$/\1/p' "$source_dir/build_info/build_info.cmake")
-  [[ -n $links ]] || fail "build_info/build_info.cmake sets no link_count"
+  # tree. How many links the build has, tests/CMakeLists.txt takes from it.
+  links=${TEST_LINK_COUNT:-}
+  [[ $links =~ ^[0-9]+$ ]] || fail "TEST_LINK_COUNT is not set: run the test with ctest, which sets it"
   mkdir "$work/way-0"
   target=$work/way-0
   for ((n = 1; n <= links; n++)); do
