@@ -7,7 +7,7 @@
 #   cmake -D SOURCE_DIR=<tree> -D GIT_EXECUTABLE=<git> -D NAME=<tovaro-quil-x.y.z>
 #         -D VERSION=<x.y.z> -D OUTPUT_DIR=<dir> -P make_dist.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(helper IN ITEMS revision_check source_git source_git_dist)
+foreach(helper IN ITEMS revision_check source_git source_git_head source_git_dist)
   include("${CMAKE_CURRENT_LIST_DIR}/${helper}.cmake")
 endforeach()
 

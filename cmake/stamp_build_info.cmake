@@ -177,6 +177,7 @@ function(_stamp_head_commit prefix source_dir real_source git record in_build)
   endif()
   set(${prefix}_watched "")
   set(${prefix}_where "")
+  include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/source_git_head.cmake")
   source_git_head(${prefix}_status ${prefix}_id ${prefix}_top head_git_dir head_common_dir
                   head_store ${prefix}_error "${source_dir}" "${git}")
   if(${prefix}_status STREQUAL "ok")
