@@ -18,8 +18,9 @@ git_bin() {
 }
 
 # The Git that the fixtures are made and built with: TEST_GIT, or the one on
-# PATH.
-git=$(command -v "${TEST_GIT:-git}")
+# PATH, which a case run without TEST_GIT needs.
+[[ -n ${TEST_GIT:-} ]] || need git:git
+git=$(command -v "${TEST_GIT:-git}") || fail "TEST_GIT names no Git: $TEST_GIT"
 git_bin "$git" "$work/git-bin"
 PATH=$work/git-bin:$PATH
 
