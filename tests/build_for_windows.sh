@@ -83,8 +83,13 @@ package)
   configure_for_windows() {
     configure "$@" -D "CMAKE_TOOLCHAIN_FILE=$repo/cmake/toolchains/i686-w64-mingw32.cmake"
   }
-  expect_packing configure_for_windows "$repo" ZIP "$objdump" env "WINEPREFIX=$work/wine-prefix" \
-    WINEDEBUG=-all wine
+  # One server for the prefix, for the whole case, as the Windows suite has:
+  # a program started as the last one's server ends may start another.
+  emulator=(env "WINEPREFIX=$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+    wine)
+  bash "$(dirname "$0")/wine_server.sh" start "${emulator[@]}"
+  at_exit 'bash "$(dirname "$0")/wine_server.sh" stop "${emulator[@]}"'
+  expect_packing configure_for_windows "$repo" ZIP "$objdump" "${emulator[@]}"
   ;;
 *) fail "no test case $1" ;;
 esac
