@@ -27,13 +27,10 @@ function(stamp_explain_begin last_id_var marker record source_dir link_count)
                    "read")
     return(PROPAGATE ${last_id_var})
   endif()
-  # A linked worktree's own files lie in the common Git directory too.
-  set(common_dir "")
-  if(NOT last_git_dir STREQUAL "")
-    head_files_named_dir(common_dir "${last_git_dir}" "${last_git_dir}/commondir" "")
-    if(common_dir STREQUAL "")
-      set(common_dir "${last_git_dir}")
-    endif()
+  # Named in the common Git directory that Git gave the last stamp, where a
+  # linked worktree's own files lie too.
+  set(common_dir "${last_common_dir}")
+  if(NOT common_dir STREQUAL "")
     cmake_path(NORMAL_PATH common_dir)
     string(REGEX REPLACE "(.)/$" "\\1" common_dir "${common_dir}")
   endif()

@@ -64,15 +64,15 @@ endfunction()
 #                     when the record keeps no such files; "none" when it
 #                     holds no valid revision (<prefix>_error says why)
 #   <prefix>_id, <prefix>_time    the recorded commit and its time
-#   <prefix>_git_dir, <prefix>_top
-#                     the Git directory and the top of the work tree that the
-#                     record names
+#   <prefix>_git_dir, <prefix>_common_dir, <prefix>_top
+#                     the Git directory, the common Git directory and the top
+#                     of the work tree that the record names
 #   <prefix>_watched, <prefix>_where
 #                     for "yes", "same" and "moved": the files to watch, one
 #                     a line, and the record's lines after the revision as
 #                     they stand now (see head_files_read)
 function(stamp_recorded_head prefix record source_dir)
-  set(results held id time git_dir top watched where error)
+  set(results held id time git_dir common_dir top watched where error)
   list(TRANSFORM results PREPEND "${prefix}_")
   foreach(result IN LISTS results)
     set(${result} "")
@@ -97,6 +97,7 @@ function(stamp_recorded_head prefix record source_dir)
   set(top "${CMAKE_MATCH_4}")
   set(state "${CMAKE_MATCH_5}")
   set(${prefix}_git_dir "${git_dir}")
+  set(${prefix}_common_dir "${common_dir}")
   set(${prefix}_top "${top}")
   # The way to the refs ends at the line "refs": a record of an earlier
   # version has none.
